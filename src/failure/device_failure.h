@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+
+#include "failure/run_failure.h"
+#include "platform/refusal.h"
+
+namespace nightjob {
+
+// The failure that a device-level refusal gives in every service, before the
+// service's own table is asked: a device error, a write-protected disk, a
+// sharing conflict. Empty for the other kinds.
+std::optional<FailureNumber> deviceFailureOf(Refusal refusal);
+
+}  // namespace nightjob

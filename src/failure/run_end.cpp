@@ -1,0 +1,32 @@
+#include "failure/run_end.h"
+
+#include <cstdio>
+
+#include "text/text_file.h"
+
+namespace nightjob {
+
+std::string failureReportText(const RunFailure& failure) {
+  char address[10];
+  std::snprintf(address, sizeof address, "%04X:%04X", failure.location().segment, failure.location().offset);
+  std::string text(failureText(failure.number()));
+  text += " in module NIGHTJOB at address ";
+  text += address;
+  return text;
+}
+
+int runEnd(Services& services) {
+  closeChannelAtEnd(services.platform, services.channel);
+  services.console.restore();
+  return 0;
+}
+
+int failureEnd(Services& services, const RunFailure& failure) {
+  services.console.writeReport("\r\n" + failureReportText(failure) + "\r\n");
+  closeChannelAtEnd(services.platform, services.channel);
+  services.console.keyPrompt();
+  services.console.restore();
+  return 1;
+}
+
+}  // namespace nightjob

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "failure/run_failure.h"
+#include "run/services.h"
+
+namespace nightjob {
+
+// The normal end: closes what is still open, puts the terminal back, and
+// gives the exit status 0. Writes nothing.
+int runEnd(Services& services);
+
+// The failure end: the failure report on standard output (a line end, the
+// text, " in module NIGHTJOB at address hhhh:hhhh", a line end), every file
+// closed, the key prompt when both standard streams are the console, the
+// terminal put back. Gives the exit status 1.
+int failureEnd(Services& services, const RunFailure& failure);
+
+// The report line of a numbered failure, without the line ends around it.
+std::string failureReportText(const RunFailure& failure);
+
+}  // namespace nightjob

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "failure/run_failure.h"
+#include "files/directory.h"
+#include "files/file_channel.h"
+#include "platform/platform.h"
+
+namespace nightjob {
+
+// Deletes every ordinary file that the name or DOS wildcard pattern matches,
+// in directory order. "File not found" when nothing may be deleted, "File
+// already open" for the file open on the channel, "Path/File access error"
+// at a read-only match; a failure leaves the later matches in place.
+void patternDelete(Platform& platform, Directory& directory, const FileChannel& channel, std::string_view pattern,
+                   const CallSite& site = CallSite::current());
+
+// The checks a plain-name delete makes, without deleting: the entry that
+// would be deleted. "File not found" when no ordinary file of that name is
+// there, "Path/File access error" when it is read-only.
+DirectoryEntry deletableEntry(Directory& directory, const FileChannel& channel, std::string_view name,
+                              const CallSite& site = CallSite::current());
+
+}  // namespace nightjob

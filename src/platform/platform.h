@@ -1,0 +1,118 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace nightjob {
+
+// The outcome of one system call: `value` is what the call returned when it
+// succeeded; `error` is its errno when it failed, 0 otherwise.
+struct SysResult {
+  long value = 0;
+  int error = 0;
+
+  bool failed() const { return error != 0; }
+};
+
+enum class EntryType { Regular, Directory, SymbolicLink, Other };
+
+// What the file system says of one entry, as lstat or fstat gives it.
+struct FileInfo {
+  EntryType type = EntryType::Other;
+  unsigned mode = 0;  // permission bits only
+  long long size = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// One entry of a directory listing, in the order the file system returns them.
+struct DirEntry {
+  std::string name;
+};
+
+// The local date and time of the system clock.
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+// The only door to the operating system: files, clock, terminal and
+// processes. Every call is a thin wrapper of one POSIX call (or a small
+// fixed group of them) and reports errno instead of interpreting it, so a
+// test double can fail any single call and the services decide what a
+// refusal means.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Files. Paths are handed to the system as they are; flags are O_* flags.
+  virtual SysResult open(const std::string& path, int flags, unsigned mode) = 0;
+  virtual SysResult close(int fd) = 0;
+  virtual SysResult read(int fd, void* buffer, std::size_t count) = 0;
+  virtual SysResult write(int fd, const void* buffer, std::size_t count) = 0;
+  virtual SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) = 0;
+  virtual SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
+  virtual SysResult fsync(int fd) = 0;
+  virtual SysResult fstat(int fd, FileInfo& info) = 0;
+  virtual SysResult fchmod(int fd, unsigned mode) = 0;
+  virtual SysResult lstat(const std::string& path, FileInfo& info) = 0;
+  virtual SysResult unlink(const std::string& path) = 0;
+  // Renames `from` over `to`, replacing an existing `to`.
+  virtual SysResult rename(const std::string& from, const std::string& to) = 0;
+  // Renames `from` to `to` only while no entry `to` exists (EEXIST otherwise).
+  virtual SysResult renameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Reads the whole directory, in the order the file system returns it.
+  virtual SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) = 0;
+  // The process's file-creation mask, without changing it.
+  virtual unsigned umask() = 0;
+
+  // Clock.
+  virtual LocalTime localTime() = 0;
+  virtual void sleepMilliseconds(int milliseconds) = 0;
+
+  // Terminal.
+  virtual bool isTerminal(int fd) = 0;
+  // True when the process is in the foreground process group of the terminal on fd.
+  virtual bool inForeground(int fd) = 0;
+  virtual SysResult getTerminalMode(int fd, termios& mode) = 0;
+  virtual SysResult setTerminalMode(int fd, const termios& mode) = 0;
+  virtual SysResult terminalSize(int fd, TerminalSize& size) = 0;
+  // Reads what is there within the timeout: value 0 when nothing came.
+  virtual SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) = 0;
+  // Discards input typed but not yet read.
+  virtual SysResult discardInput(int fd) = 0;
+
+  // Processes.
+  // The environment strings of the process, as NAME=VALUE.
+  virtual std::vector<std::string> environment() = 0;
+  // Starts `program` with the arguments `arguments` (argv[0] included),
+  // inheriting the environment and the standard streams, and waits for it
+  // to end; SIGINT and SIGQUIT are ignored meanwhile and get their default
+  // actions in the child. value is the wait status. error is the errno of a
+  // failed start: of the exec when the program could not be executed, of
+  // the process creation when no process could be made.
+  virtual SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
+  // Calls `handler` with the signal number on SIGINT, SIGTERM, SIGHUP and SIGQUIT.
+  virtual void onTerminatingSignal(void (*handler)(int signal)) = 0;
+  // Ends the process by `signal` as its default action would.
+  [[noreturn]] virtual void dieBySignal(int signal) = 0;
+};
+
+// The platform of the running process.
+Platform& posixPlatform();
+
+}  // namespace nightjob

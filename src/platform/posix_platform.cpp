@@ -1,0 +1,266 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace nightjob {
+namespace {
+
+SysResult resultOf(long value) {
+  if (value < 0) return {value, errno};
+  return {value, 0};
+}
+
+// Retries a call that a signal interrupted before it did anything.
+template <typename Call>
+long retrying(Call call) {
+  long value;
+  do {
+    value = call();
+  } while (value < 0 && errno == EINTR);
+  return value;
+}
+
+EntryType typeOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::Regular;
+  if (S_ISDIR(mode)) return EntryType::Directory;
+  if (S_ISLNK(mode)) return EntryType::SymbolicLink;
+  return EntryType::Other;
+}
+
+void fill(const struct stat& st, FileInfo& info) {
+  info.type = typeOf(st.st_mode);
+  info.mode = st.st_mode & 07777;
+  info.size = st.st_size;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  // localtime_r does not read TZ by itself.
+  PosixPlatform() { ::tzset(); }
+
+  SysResult open(const std::string& path, int flags, unsigned mode) override {
+    return resultOf(retrying([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
+  }
+
+  SysResult close(int fd) override {
+    // POSIX leaves the descriptor's state unspecified after EINTR; Linux has
+    // released it, so the call is never repeated.
+    return resultOf(::close(fd));
+  }
+
+  SysResult read(int fd, void* buffer, std::size_t count) override {
+    return resultOf(retrying([&] { return ::read(fd, buffer, count); }));
+  }
+
+  SysResult write(int fd, const void* buffer, std::size_t count) override {
+    return resultOf(retrying([&] { return ::write(fd, buffer, count); }));
+  }
+
+  SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+    return resultOf(retrying([&] { return ::pread(fd, buffer, count, offset); }));
+  }
+
+  SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    return resultOf(retrying([&] { return ::pwrite(fd, buffer, count, offset); }));
+  }
+
+  SysResult fsync(int fd) override { return resultOf(retrying([&] { return ::fsync(fd); })); }
+
+  SysResult fstat(int fd, FileInfo& info) override {
+    struct stat st {};
+    SysResult result = resultOf(::fstat(fd, &st));
+    if (!result.failed()) fill(st, info);
+    return result;
+  }
+
+  SysResult fchmod(int fd, unsigned mode) override { return resultOf(::fchmod(fd, mode)); }
+
+  SysResult lstat(const std::string& path, FileInfo& info) override {
+    struct stat st {};
+    SysResult result = resultOf(::lstat(path.c_str(), &st));
+    if (!result.failed()) fill(st, info);
+    return result;
+  }
+
+  SysResult unlink(const std::string& path) override { return resultOf(::unlink(path.c_str())); }
+
+  SysResult rename(const std::string& from, const std::string& to) override {
+    return resultOf(::rename(from.c_str(), to.c_str()));
+  }
+
+  SysResult renameNoReplace(const std::string& from, const std::string& to) override {
+#ifdef RENAME_NOREPLACE
+    long value = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (value == 0 || (errno != EINVAL && errno != ENOSYS)) return resultOf(value);
+#endif
+    // Without renameat2 (or on a file system that lacks it): a hard link is
+    // made only when the name is free, then the old name goes.
+    SysResult linked = resultOf(::link(from.c_str(), to.c_str()));
+    if (linked.failed()) return linked;
+    return resultOf(::unlink(from.c_str()));
+  }
+
+  SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) override {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return {-1, errno};
+    entries.clear();
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) break;
+      entries.push_back(DirEntry{entry->d_name});
+    }
+    int error = errno;
+    ::closedir(dir);
+    if (error != 0) return {-1, error};
+    return {static_cast<long>(entries.size()), 0};
+  }
+
+  unsigned umask() override {
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+  }
+
+  LocalTime localTime() override {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    time_t seconds = now.tv_sec;
+    struct tm local {};
+    ::localtime_r(&seconds, &local);
+    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,   local.tm_hour,
+                     local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 10'000'000)};
+  }
+
+  void sleepMilliseconds(int milliseconds) override {
+    timespec wait {milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+    while (::nanosleep(&wait, &wait) < 0 && errno == EINTR) {
+    }
+  }
+
+  bool isTerminal(int fd) override { return ::isatty(fd) == 1; }
+
+  bool inForeground(int fd) override {
+    pid_t group = ::tcgetpgrp(fd);
+    return group >= 0 && group == ::getpgrp();
+  }
+
+  SysResult getTerminalMode(int fd, termios& mode) override { return resultOf(::tcgetattr(fd, &mode)); }
+
+  SysResult setTerminalMode(int fd, const termios& mode) override {
+    return resultOf(retrying([&] { return ::tcsetattr(fd, TCSANOW, &mode); }));
+  }
+
+  SysResult terminalSize(int fd, TerminalSize& size) override {
+    winsize ws {};
+    SysResult result = resultOf(::ioctl(fd, TIOCGWINSZ, &ws));
+    if (!result.failed()) size = TerminalSize{ws.ws_row, ws.ws_col};
+    return result;
+  }
+
+  SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override {
+    pollfd watch {fd, POLLIN, 0};
+    long ready = retrying([&] { return ::poll(&watch, 1, timeoutMilliseconds); });
+    if (ready <= 0) return resultOf(ready);
+    return read(fd, buffer, count);
+  }
+
+  SysResult discardInput(int fd) override { return resultOf(::tcflush(fd, TCIFLUSH)); }
+
+  std::vector<std::string> environment() override {
+    std::vector<std::string> strings;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) strings.emplace_back(*entry);
+    return strings;
+  }
+
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    // As system(3) does: the run ignores SIGINT and SIGQUIT while it waits,
+    // and the command gets their default actions.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldInterrupt {}, oldQuit {};
+    ::sigaction(SIGINT, &ignore, &oldInterrupt);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    // glibc's posix_spawn reports a failed exec as its result, which tells
+    // a shell that could not be executed from one that ran.
+    pid_t child = 0;
+    int spawnError = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+
+    SysResult result;
+    if (spawnError != 0) {
+      result = {-1, spawnError};
+    } else {
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      result = {status, 0};
+    }
+    ::sigaction(SIGINT, &oldInterrupt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    return result;
+  }
+
+  void onTerminatingSignal(void (*handler)(int signal)) override {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &action, nullptr);
+  }
+
+  [[noreturn]] void dieBySignal(int signal) override {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+  }
+};
+
+}  // namespace
+
+Platform& posixPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+}  // namespace nightjob

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace nightjob {
+
+enum class Action { Run, Help, Version, Usage };
+
+// What the arguments ask for: no argument is the run; anything unknown is
+// a usage error, so a mistyped option never starts a run.
+Action parseCommandLine(std::span<const char* const> arguments);
+
+// The text of --help.
+std::string_view helpText();
+
+// The one-line usage message for standard error.
+std::string_view usageLine();
+
+}  // namespace nightjob

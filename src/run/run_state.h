@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "text/texts.h"
+
+namespace nightjob {
+
+// The day's state as daily2.fil holds it.
+struct DailyState {
+  Text dateLine;  // read and never used
+  float carriedValue = 0;
+  float wellPos = 0;
+  float pitPos = 0;
+  float merchantPos = 0;
+};
+
+// Month lengths, indexed 1 (January) to 12; index 0 is unused.
+struct MonthTable {
+  std::array<float, 13> days {};
+};
+
+// One 30-byte slot of user.maz.
+struct RosterRecord {
+  static constexpr std::size_t kSize = 30;
+
+  std::array<char, kSize> bytes {};
+
+  std::span<char> name() { return std::span(bytes).first(20); }
+  std::span<const char> name() const { return std::span(bytes).first(20); }
+  std::span<char> lastOn() { return std::span(bytes).subspan(20, 10); }
+  std::span<const char> lastOn() const { return std::span(bytes).subspan(20, 10); }
+};
+
+// Uniform values 0 <= u < 1, seeded once per run.
+class RandomSource {
+ public:
+  void seed(float timeOfDay);
+  float next();
+
+ private:
+  std::uint64_t state_ = 0;
+};
+
+// What the stages share for the whole run, owned by the driver.
+struct RunState {
+  DailyState daily;
+  MonthTable months;
+  float today = 0;  // today's day number
+  float inactivityLimit = 0;
+  RosterRecord record;
+  RandomSource random;
+};
+
+}  // namespace nightjob

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "failure/run_failure.h"
+#include "platform/platform.h"
+
+namespace nightjob {
+
+// Whether standard input and standard output are the console (a terminal).
+struct ConsoleAttachment {
+  bool input = false;
+  bool output = false;
+};
+
+ConsoleAttachment findConsoleAttachment(Platform& platform);
+
+// The run's console: the screen of the terminal on standard output, or the
+// redirected standard output as a byte stream. Decided once, at start.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Writes one piece of a console line. When the piece is longer than the
+  // columns left on the row and the cursor is not in column 1, a line end
+  // comes first.
+  virtual void writeText(std::string_view piece) = 0;
+
+  // Ends the current line.
+  virtual void lineEnd() = 0;
+
+  // Writes `text`, then a line end.
+  void writeTextLine(std::string_view text);
+
+  // Writes the print form of `value`, then a line end.
+  void writeNumberLine(float value);
+
+  // Moves the cursor to row `row`, column `column` (from 1) without writing;
+  // "Illegal function call" outside the screen.
+  virtual void placeCursor(int row, int column, const CallSite& site = CallSite::current()) = 0;
+
+  // Hands the terminal to a command: the cursor placed and shown where the
+  // run's next output would go, the terminal in its normal state.
+  virtual void beforeCommand() = 0;
+
+  // Takes the terminal back after a command: the cursor read back, and a
+  // line end when it stands on the last row.
+  virtual void afterCommand() = 0;
+
+  // Writes bytes of the failure report as plain output on standard output,
+  // starting where the run's output stopped.
+  virtual void writeReport(std::string_view bytes) = 0;
+
+  // The key prompt, only when both standard streams are the console: an
+  // empty line, "Hit any key to return to system", keys typed before it
+  // discarded, a wait for one key without echo, a line end.
+  virtual void keyPrompt() = 0;
+
+  // Puts the terminal back as it was found: scroll region, cursor shown
+  // where the output stopped, settings. Safe to call more than once.
+  virtual void restore() = 0;
+};
+
+// Opens the console for the attachment found at start.
+std::unique_ptr<Console> openConsole(Platform& platform, ConsoleAttachment attachment);
+
+}  // namespace nightjob

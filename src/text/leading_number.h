@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "failure/run_failure.h"
+
+namespace nightjob {
+
+// The number a text begins with, in double precision: 0 when none begins it.
+// Raises "Overflow" for a magnitude at or beyond the largest double and
+// "Type mismatch" for a % or & type mark that the number does not fit.
+double leadingNumberValue(std::string_view text, const CallSite& site = CallSite::current());
+
+// Stores a double at single precision, rounding to nearest. Raises
+// "Overflow" when the magnitude lies beyond the single-precision range.
+float storeSingle(double value, const CallSite& site = CallSite::current());
+
+}  // namespace nightjob
