@@ -13,9 +13,13 @@
 
 namespace {
 
+// Writes an option's text and gives the exit status; text that cannot be
+// written (a full disk, a closed pipe) is an error, said on standard error.
 int print(std::FILE* stream, std::string_view text, int status) {
   std::fwrite(text.data(), 1, text.size(), stream);
-  return std::fflush(stream) == 0 ? status : 1;
+  if (std::fflush(stream) == 0) return status;
+  std::fputs("nightjob: write error\n", stderr);
+  return 1;
 }
 
 }  // namespace

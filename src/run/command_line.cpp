@@ -14,14 +14,20 @@ Action parseCommandLine(std::span<const char* const> arguments) {
 std::string_view helpText() {
   return "Usage: nightjob [--help | --version]\n"
          "\n"
-         "Runs the nightly maintenance of the game directory that is the current\n"
-         "directory: re-rolls the merchant, well and pit positions in daily2.fil,\n"
-         "copies the roster user.maz to user.bak, frees the slots of players away\n"
-         "longer than the days in limit.fil (deleting their player files), and\n"
-         "rewrites daily2.fil with today's date.\n"
+         "Does the nightly maintenance run of the maze game on the current directory:\n"
+         "  daily2.fil   read; the merchant, well and pit positions re-rolled, then\n"
+         "               rewritten with today's date (created when missing)\n"
+         "  user.maz     the 50-slot roster (created when missing); players away longer\n"
+         "               than limit.fil allows are freed and their slots rewritten\n"
+         "  user.bak     replaced by a copy of user.maz taken before any removal,\n"
+         "               made with cp through $COMSPEC or /bin/sh\n"
+         "  limit.fil    read: the inactivity limit in days\n"
+         "  N_1.maz, N_*.*, N.plr\n"
+         "               the player files of a freed slot N, deleted\n"
+         "Console lines and any failure report go to standard output.\n"
          "\n"
-         "Exit status: 0 after a normal run, 1 after a failure report,\n"
-         "2 for a usage error.\n";
+         "Exit status: 0 normal end, 1 failure report, 2 usage error.\n"
+         "See nightjob(1).\n";
 }
 
 std::string_view usageLine() { return "usage: nightjob [--help | --version]\n"; }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "version.h"
 
 namespace nightjob::testing {
 namespace {
@@ -14,6 +17,33 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNothing) {
     EXPECT_NE(result.out.find("nightjob"), std::string::npos) << option;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(dir.listing(), "") << option;
+  }
+}
+
+TEST(CommandLine, VersionIsTheProjectVersion) {
+  TempDir dir;
+  EXPECT_EQ(runNightjob(dir.path(), {.arguments = {"--version"}}).out,
+            std::string("nightjob ") + kProgramVersion + "\n");
+}
+
+TEST(CommandLine, HelpNamesEveryFileARunTouchesAndTheExitStatuses) {
+  TempDir dir;
+  std::string help = runNightjob(dir.path(), {.arguments = {"--help"}}).out;
+  for (const char* text : {"daily2.fil", "user.maz", "user.bak", "limit.fil", "N_1.maz", "N_*.*", "N.plr",
+                           "COMSPEC", "/bin/sh", "0 normal end", "1 failure report", "2 usage error"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
+TEST(CommandLine, OptionTextThatCannotBeWrittenIsAnError) {
+  for (const char* option : {"--help", "--version"}) {
+    TempDir dir;
+    RunResult result = runNightjob(
+        dir.path(), {.arguments = {option}, .wrapper = {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"}});
+    EXPECT_EQ(result.exitStatus, 1) << option;
+    EXPECT_EQ(result.err, "nightjob: write error\n") << option;
   }
 }
 
