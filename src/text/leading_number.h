@@ -7,8 +7,9 @@
 namespace nightjob {
 
 // The number a text begins with, in double precision: 0 when none begins it.
-// Raises "Overflow" for a magnitude at or beyond the largest double and
-// "Type mismatch" for a % or & type mark that the number does not fit.
+// Raises "Overflow" for a magnitude at or beyond the largest double or for
+// &H/&O digits needing more than 32 bits, and "Type mismatch" for a % or &
+// type mark that the number does not fit.
 double leadingNumberValue(std::string_view text, const CallSite& site = CallSite::current());
 
 // Stores a double at single precision, rounding to nearest. Raises

@@ -75,12 +75,12 @@ TEST(LeadingNumberValue, KeepsEighteenSignificantDigits) {
       {"000000000000000000000012", 12},
       // The 18 digits end exactly halfway between two doubles; the digit
       // after them would have tipped the rounding upwards.
-      {"9007199254740993.00001", 9007199254740992.0},
+      {"9007199254740993.001", 9007199254740992.0},
       // Later digits before the point count as zeros.
       {"1234567890123456789012", 123456789012345678e4},
       {"123456789012345678999.9", 123456789012345678e3},
   });
-  EXPECT_NE(9007199254740992.0, std::strtod("9007199254740993.00001", nullptr));
+  EXPECT_NE(9007199254740992.0, std::strtod("9007199254740993.001", nullptr));
 }
 
 TEST(LeadingNumberValue, ExaminesOnlyTheFirst255CharactersAfterLeadingBlanks) {

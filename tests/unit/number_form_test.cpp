@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cfloat>
@@ -96,12 +97,16 @@ TEST(PrintForm, ValuesJustBelowPowersOfTen) {
 }
 
 TEST(PrintForm, WholeNumbersUpToSevenDigitsArePlain) {
-  for (long i = -9'999'999; i <= 9'999'999; i += 3) {
+  auto expectPlain = [](long i) {
     std::string expected = (i < 0 ? "-" : " ") + std::to_string(std::labs(i)) + " ";
     ASSERT_EQ(printForm(static_cast<float>(i)), expected);
-  }
-  for (long i = 9'999'990; i <= 9'999'999; ++i) {
-    ASSERT_EQ(printForm(static_cast<float>(i)), " " + std::to_string(i) + " ");
+  };
+  for (long i = -9'999'999; i <= 9'999'999; i += 7) expectPlain(i);
+  for (long power = 10; power <= 10'000'000; power *= 10) {
+    for (long i = std::max(power - 1000, 0L); i < power + 1000 && i <= 9'999'999; ++i) {
+      expectPlain(i);
+      expectPlain(-i);
+    }
   }
   EXPECT_EQ(printForm(10'000'001), " 1E+07 ");
   EXPECT_EQ(printForm(10'000'002), " 1E+07 ");
@@ -124,9 +129,14 @@ TEST(SlotText, HasNoBlankAroundTheDigits) {
 // deciding, as the C library writes it. printf rounds the exact value
 // correctly but breaks ties to even, so exact ties are written rounding up.
 double roundedToSevenDigits(float magnitude) {
-  char exact[160];
-  std::snprintf(exact, sizeof exact, "%.111e", static_cast<double>(magnitude));
-  bool tie = exact[8] == '5' && std::string(exact + 9, 103).find_first_not_of('0') == std::string::npos;
+  char eight[32];
+  std::snprintf(eight, sizeof eight, "%.7e", static_cast<double>(magnitude));
+  bool tie = false;
+  if (eight[8] == '5') {
+    char exact[160];
+    std::snprintf(exact, sizeof exact, "%.111e", static_cast<double>(magnitude));
+    tie = exact[8] == '5' && std::string(exact + 9, 103).find_first_not_of('0') == std::string::npos;
+  }
   char rounded[32];
   int mode = std::fegetround();
   if (tie) std::fesetround(FE_UPWARD);
