@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kWindow = 255;
 constexpr int kMantissaDigits = 18;
-// Far beyond any double's range, so clamping changes no result.
+// Exponent digits stop counting here, far beyond any double's range.
 constexpr long kExponentClamp = 100000;
 
 // What the number itself was, for the checks of a type mark after it.
@@ -66,7 +66,7 @@ class DecimalReader {
       reading.value = negative && anyDigit ? -0.0 : 0.0;
       return reading;
     }
-    long power = std::clamp(exponent, -kExponentClamp, kExponentClamp) + scale_;
+    long power = exponent + scale_;
     // The digits as an integer and a power of ten, without a point, so the
     // conversion rounds correctly and no locale's point can interfere.
     std::string decimal = mantissa_ + "e" + std::to_string(power);
