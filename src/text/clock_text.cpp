@@ -8,11 +8,9 @@ namespace nightjob {
 Text dateText(Platform& platform) {
   // Month, day and year come from one reading of the clock.
   LocalTime now = platform.localTime();
-  // The year is a century of 19 or 20 and its last two digits, so the text
-  // is ten characters whatever the clock says.
-  const char* century = now.year < 2000 ? "19" : "20";
+  // Four digits of year, so the text is ten characters whatever the clock says.
   char text[48];
-  std::snprintf(text, sizeof text, "%02d-%02d-%s%02d", now.month, now.day, century, std::abs(now.year % 100));
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, std::abs(now.year % 10000));
   return Text(text, 10);
 }
 
