@@ -1,24 +1,37 @@
 #include "failure/startup.h"
 
+#include <atomic>
+
+#include "text/screen_console.h"
+#include "text/stream_console.h"
+
 namespace nightjob {
 namespace {
 
-Platform* signalPlatform = nullptr;
-Console* signalConsole = nullptr;
+std::atomic<Platform*> signalPlatform {nullptr};
+std::atomic<Console*> signalConsole {nullptr};
 
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT: the terminal put back, then the end
+// the signal's default action gives.
 void endBySignal(int signal) {
-  signalConsole->restore();
-  signalPlatform->dieBySignal(signal);
+  if (Console* console = signalConsole.load()) console->restore();
+  signalPlatform.load()->dieBySignal(signal);
 }
 
 }  // namespace
 
 std::unique_ptr<Console> startUp(Platform& platform) {
-  std::unique_ptr<Console> console = openConsole(platform, findConsoleAttachment(platform));
   signalPlatform = &platform;
-  signalConsole = console.get();
   platform.onTerminatingSignal(endBySignal);
-  return console;
+
+  ConsoleAttachment attachment = findConsoleAttachment(platform);
+  if (!attachment.output) return std::make_unique<StreamConsole>(platform);
+  // The handler knows the console before it touches the terminal, so a
+  // signal at any moment finds the terminal put back.
+  auto screen = std::make_unique<ScreenConsole>(platform, attachment);
+  signalConsole = screen.get();
+  screen->start();
+  return screen;
 }
 
 }  // namespace nightjob

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "text/number_form.h"
+#include "text/screen_console.h"
 #include "text/stream_console.h"
 
 namespace nightjob {
@@ -22,8 +23,10 @@ void Console::writeNumberLine(float value) {
 }
 
 std::unique_ptr<Console> openConsole(Platform& platform, ConsoleAttachment attachment) {
-  (void)attachment;  // the screen console comes with the terminal work
-  return std::make_unique<StreamConsole>(platform);
+  if (!attachment.output) return std::make_unique<StreamConsole>(platform);
+  auto screen = std::make_unique<ScreenConsole>(platform, attachment);
+  screen->start();
+  return screen;
 }
 
 }  // namespace nightjob

@@ -19,19 +19,24 @@ enum class Replacement {
 
 // Text files on the file channel: lines ended by CR LF, written and read
 // through a 512-byte buffer, items read as the game's files hold them.
+// Bytes reach a file in 512-byte blocks and at close, and nothing is added
+// to them. A failed request leaves done what it did; a failed read stores
+// nothing.
 class TextFile {
  public:
   TextFile(Platform& platform, Directory& directory, FileChannel& channel)
       : platform_(platform), directory_(directory), channel_(channel) {}
 
   // Opens the channel for writing on an empty file of that name: an
-  // existing file is cut to length 0, a missing one created under `name`.
+  // existing file is cut to length 0 and keeps its entry and permissions, a
+  // missing one is created under `name`.
   void createForWriting(std::string_view name, const CallSite& site = CallSite::current());
 
   // Opens the channel for writing on a new file that replaces `storedName`
   // at close: written to a temporary file in the same directory, flushed to
   // disk and renamed into place, so the old file or the new one is there at
-  // every moment, never none and never part of one.
+  // every moment, never none and never part of one. The new file gets the
+  // old one's permission bits (0666 less the umask when there is none).
   void createReplacement(const std::string& storedName, Replacement how,
                          const CallSite& site = CallSite::current());
 
@@ -42,21 +47,36 @@ class TextFile {
   void writeTextLine(std::string_view text, const CallSite& site = CallSite::current());
   void writeNumberLine(float value, const CallSite& site = CallSite::current());
 
+  // "Input past end of file" when only blanks are left before the end.
   Text readTextItem(const CallSite& site = CallSite::current());
   float readNumberItem(const CallSite& site = CallSite::current());
 
-  // Writes what is left in the buffer and closes the file.
+  // Writes what is left in the buffer and closes the file; a replacement
+  // is then moved into place. Nothing happens on a closed channel.
   void close(const CallSite& site = CallSite::current());
 
  private:
+  void requireClosed(const CallSite& site);
+  void requireMode(ChannelMode mode, const CallSite& site);
+  void append(std::string_view bytes, const CallSite& site);
+  void flushBuffer(const CallSite& site);
+  void closeReplacement(const CallSite& site);
+  [[noreturn]] void abandonOutput(FailureNumber failure, const CallSite& site);
+
   Platform& platform_;
   Directory& directory_;
   FileChannel& channel_;
 };
 
-// At a failure end: writes out the pending output of an open text file (a
-// replacement is then discarded, its old file kept) and closes whatever is
-// open on the channel. Never raises.
+// The fixed name of the temporary file that replaces `storedName`: hidden
+// (a leading dot, so no name or pattern of the run matches it), and the
+// same in every run, so a leftover of an interrupted run is found again.
+std::string replacementNameFor(std::string_view storedName);
+
+// At a failure end: writes out the pending output of an open text file and
+// closes whatever is open on the channel, a record file too. A pending
+// replacement is discarded instead, its temporary file removed and the old
+// file kept. Never raises.
 void closeChannelAtEnd(Platform& platform, FileChannel& channel);
 
 }  // namespace nightjob
