@@ -380,8 +380,12 @@ void ScreenConsole::restore() {
     char sequence[64];
     char* end = sequence;
     *end++ = kCancel;
-    end = appendBytes(end, kResetRegion);
-    if (state == Drawing) end = appendPosition(end, shownRow_, std::min<int>(shownColumn_, columns_));
+    // Resetting the region moves the cursor home: it is placed again. Plain
+    // output has its region reset already and leaves the cursor where it stops.
+    if (state == Drawing) {
+      end = appendBytes(end, kResetRegion);
+      end = appendPosition(end, shownRow_, std::min<int>(shownColumn_, columns_));
+    }
     end = appendBytes(end, kShowCursor);
     writeOut(sequence, static_cast<std::size_t>(end - sequence));
   }

@@ -1,0 +1,78 @@
+#include "tmux_screen.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace nightjob::testing {
+
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+TmuxScreen::TmuxScreen(const std::string& shellCommand, int rows, int columns) {
+  static std::atomic<int> count {0};
+  socket_ = "nightjob-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+  tmux("new-session -d -s run -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+       shellQuote(shellCommand));
+}
+
+TmuxScreen::~TmuxScreen() { tmux("kill-server"); }
+
+std::string TmuxScreen::tmux(const std::string& arguments) {
+  std::string command = std::string(NIGHTJOB_TMUX) + " -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run tmux");
+  std::string output;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+  ::pclose(pipe);
+  return output;
+}
+
+std::vector<std::string> TmuxScreen::rows() {
+  std::istringstream lines(tmux("capture-pane -p -t run"));
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    shown.push_back(line);
+  }
+  return shown;
+}
+
+std::string TmuxScreen::row(int n) {
+  std::vector<std::string> shown = rows();
+  return n >= 1 && n <= static_cast<int>(shown.size()) ? shown[n - 1] : std::string();
+}
+
+std::pair<int, int> TmuxScreen::cursor() {
+  std::istringstream position(format("#{cursor_y} #{cursor_x}"));
+  int row = -1, column = -1;
+  position >> row >> column;
+  return {row + 1, column + 1};
+}
+
+std::string TmuxScreen::format(const std::string& spec) {
+  std::string value = tmux("display -p -t run " + shellQuote(spec));
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+void TmuxScreen::type(const std::string& keys) { tmux("send-keys -t run -l " + shellQuote(keys)); }
+
+bool TmuxScreen::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace nightjob::testing
