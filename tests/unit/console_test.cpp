@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "recording_platform.h"
+#include "text/screen_console.h"
+#include "text/stream_console.h"
+
+namespace nightjob {
+namespace {
+
+using testing::RecordingPlatform;
+
+std::optional<FailureNumber> failureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunFailure& failure) {
+    return failure.number();
+  }
+  return std::nullopt;
+}
+
+// Redirected standard output, by its exact bytes.
+TEST(StreamConsole, WritesTheBytesWithLineEndsAsCrLf) {
+  using namespace std::string_literals;
+  struct Case {
+    std::function<void(Console&)> write;
+    std::string bytes;
+  } cases[] = {
+      {[](Console& c) { c.writeText("old merchant:"); c.writeNumberLine(42); }, "old merchant: 42 \r\n"},
+      {[](Console& c) { c.writeTextLine("Bo\0\0b"s); }, "Bob\r\n"},
+      {[](Console& c) { c.writeText("a\rb\nc\r\nd"); }, "a\r\nb\r\nc\r\n\r\nd"},
+      {[](Console& c) { c.writeText("\x1b[2J\x07\x08\t\x0c\xff"); }, "\x1b[2J\x07\x08\t\x0c\xff"},
+      // Cursor placements write nothing: removal lines follow each other.
+      {[](Console& c) { c.placeCursor(22, 1); c.writeTextLine("first"); c.placeCursor(22, 1); c.writeTextLine("2nd"); },
+       "first\r\n2nd\r\n"},
+      // A piece longer than what is left of the 80 columns starts a new line.
+      {[](Console& c) { c.writeText(std::string(75, 'a')); c.writeText("12345"); c.writeText("6"); },
+       std::string(75, 'a') + "12345\r\n6"},
+      {[](Console& c) { c.writeText(std::string(75, 'a')); c.writeText("123456"); },
+       std::string(75, 'a') + "\r\n123456"},
+      {[](Console& c) { c.writeText(std::string(90, 'a')); c.writeText("b"); }, std::string(90, 'a') + "\r\nb"},
+      // The column counts the bytes written: zero bytes do not count, line ends reset it.
+      {[](Console& c) { c.writeText(std::string(70, '\0') + "ab\r" + std::string(79, 'x')); c.writeText("y"); },
+       "ab\r\n" + std::string(79, 'x') + "y"},
+      // No line end follows a command, and none of its bytes are the console's.
+      {[](Console& c) { c.writeText("x"); c.beforeCommand(); c.afterCommand(); c.writeText("y"); }, "xy"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    RecordingPlatform platform;
+    StreamConsole console(platform);
+    cases[i].write(console);
+    console.keyPrompt();
+    console.restore();
+    EXPECT_EQ(platform.standardOutput(), cases[i].bytes) << "case " << i;
+  }
+}
+
+TEST(StreamConsole, PlacementIsCheckedOnA25By80Screen) {
+  RecordingPlatform platform;
+  StreamConsole stream(platform);
+  Console& console = stream;
+  for (auto [row, column] : {std::pair{1, 1}, {25, 80}, {22, 1}})
+    EXPECT_EQ(failureOf([&] { console.placeCursor(row, column); }), std::nullopt) << row << "," << column;
+  for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, -1}})
+    EXPECT_EQ(failureOf([&] { console.placeCursor(row, column); }), FailureNumber::IllegalFunctionCall)
+        << row << "," << column;
+  EXPECT_EQ(platform.standardOutput(), "");
+}
+
+// The screen over a fake terminal that never answers a cursor report.
+TEST(ScreenConsole, PlacementFollowsTheTerminalsSize) {
+  struct Case {
+    TerminalSize size;
+    bool sizeKnown;
+    std::pair<int, int> last;
+  } cases[] = {{{30, 100}, true, {30, 100}}, {{0, 0}, true, {25, 80}}, {{40, 120}, false, {25, 80}}};
+  for (const Case& c : cases) {
+    RecordingPlatform platform;
+    platform.terminal = true;
+    platform.size = c.size;
+    if (!c.sizeKnown) platform.failCall("terminalSize", ENOTTY);
+    ScreenConsole screen(platform, {true, true});
+    screen.start();
+    Console& console = screen;
+    EXPECT_EQ(failureOf([&] { console.placeCursor(c.last.first, c.last.second); }), std::nullopt);
+    EXPECT_EQ(failureOf([&] { console.placeCursor(c.last.first + 1, 1); }), FailureNumber::IllegalFunctionCall);
+    EXPECT_EQ(failureOf([&] { console.placeCursor(1, c.last.second + 1); }), FailureNumber::IllegalFunctionCall);
+  }
+}
+
+TEST(ScreenConsole, AnUnansweredReportIsNotAskedAgain) {
+  RecordingPlatform platform;
+  platform.terminal = true;
+  ScreenConsole console(platform, {true, true});
+  console.start();
+  console.writeTextLine("a");
+  console.beforeCommand();
+  console.afterCommand();
+  console.writeTextLine("b");
+  console.restore();
+  std::string out = platform.standardOutput();
+  EXPECT_EQ(std::count(platform.calls().begin(), platform.calls().end(), "readWithTimeout"), 1);
+  EXPECT_EQ(out.find("\x1b[6n"), out.rfind("\x1b[6n"));
+  // Taken to be on the last row: the text area scrolls and output goes above it.
+  EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[24;1Ha"), std::string::npos);
+  // Put back at the end: region reset, cursor placed and shown.
+  EXPECT_TRUE(out.ends_with("\x18\x1b[r\x1b[24;1H\x1b[?25h")) << ::testing::PrintToString(out);
+}
+
+}  // namespace
+}  // namespace nightjob

@@ -1,0 +1,271 @@
+#include "text/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "recording_platform.h"
+#include "temp_dir.h"
+
+namespace nightjob {
+namespace {
+
+using testing::RecordingPlatform;
+using testing::TempDir;
+
+// Text files in a fresh current directory, over a platform that records
+// every write and can fail any call.
+class TextFileTest : public ::testing::Test {
+ protected:
+  TextFileTest() : directory(platform), file(platform, directory, channel) {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+  }
+  ~TextFileTest() override {
+    closeChannelAtEnd(platform, channel);
+    std::filesystem::current_path(previous);
+  }
+
+  // The failure the call raises; none when it completes.
+  template <typename Call>
+  std::optional<FailureNumber> failureOf(Call call) {
+    try {
+      call();
+    } catch (const RunFailure& failure) {
+      return failure.number();
+    }
+    return std::nullopt;
+  }
+
+  unsigned modeOf(const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+    return st.st_mode & 0777;
+  }
+
+  TempDir dir;
+  std::filesystem::path previous;
+  RecordingPlatform platform;
+  Directory directory;
+  FileChannel channel;
+  TextFile file;
+};
+
+TEST_F(TextFileTest, WritesExactlyTheBytesAskedFor) {
+  file.createForWriting("daily2.fil");
+  file.writeTextLine("01/01/1980");
+  file.writeNumberLine(7);
+  file.close();
+  EXPECT_EQ(dir.read("daily2.fil"), "01/01/1980\r\n 7 \r\n");
+
+  file.createForWriting("daily2.fil");
+  file.writeTextLine("01/01/1980");
+  for (int i = 0; i < 4; ++i) file.writeNumberLine(7);
+  file.writeText("no line end");
+  file.close();
+  EXPECT_EQ(dir.read("daily2.fil"), "01/01/1980\r\n 7 \r\n 7 \r\n 7 \r\n 7 \r\nno line end");
+}
+
+TEST_F(TextFileTest, BytesReachTheFileIn512ByteBlocksAndAtClose) {
+  file.createForWriting("big.fil");
+  std::string line(99, 'x');
+  for (int i = 0; i < 10; ++i) file.writeTextLine(line);  // 1010 bytes
+  ASSERT_EQ(platform.fileWrites().size(), 1u);
+  EXPECT_EQ(platform.fileWrites()[0].bytes.size(), 512u);
+  file.writeText(std::string(14, 'y'));  // fills the second block exactly
+  ASSERT_EQ(platform.fileWrites().size(), 2u);
+  file.close();
+  EXPECT_EQ(platform.fileWrites().size(), 2u);  // nothing was left
+
+  file.createForWriting("small.fil");
+  file.writeText("abc");
+  EXPECT_EQ(platform.fileWrites().size(), 2u);
+  file.close();
+  ASSERT_EQ(platform.fileWrites().size(), 3u);
+  EXPECT_EQ(platform.fileWrites()[2].bytes, "abc");
+  EXPECT_EQ(dir.read("big.fil").size(), 1024u);
+}
+
+TEST_F(TextFileTest, CreateCutsAnExistingFileAndKeepsItsEntry) {
+  dir.write("limit.fil", "a much longer old content\r\n");
+  std::filesystem::permissions(dir / "limit.fil", std::filesystem::perms(0640));
+  file.createForWriting("limit.fil");
+  file.writeTextLine("30");
+  file.close();
+  EXPECT_EQ(dir.read("limit.fil"), "30\r\n");
+  EXPECT_EQ(modeOf("limit.fil"), 0640u);
+
+  file.createForWriting("limit.fil");
+  file.close();
+  EXPECT_EQ(dir.read("limit.fil"), "");
+}
+
+TEST_F(TextFileTest, ReadsNumbersAndTextsUntilTheEnd) {
+  dir.write("daily2.fil", "02-19-1996\r\n 7 \r\n\r\nNone\r\n 12,34\r\n");
+  file.openForReading("daily2.fil");
+  EXPECT_EQ(file.readTextItem(), "02-19-1996");
+  EXPECT_EQ(file.readNumberItem(), 7.0f);
+  EXPECT_EQ(file.readNumberItem(), 0.0f);
+  EXPECT_EQ(file.readNumberItem(), 0.0f);
+  EXPECT_EQ(file.readNumberItem(), 12.0f);
+  EXPECT_EQ(file.readTextItem(), "34");
+  EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
+  EXPECT_EQ(failureOf([&] { file.readTextItem(); }), FailureNumber::InputPastEndOfFile);
+  file.close();
+  EXPECT_FALSE(channel.isOpen());
+}
+
+TEST_F(TextFileTest, AByte1AEndsTheFile) {
+  dir.write("limit.fil", "30\x1a" "40\r\n");
+  file.openForReading("limit.fil");
+  EXPECT_EQ(file.readNumberItem(), 30.0f);
+  EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
+}
+
+TEST_F(TextFileTest, ReadsTheFileIn512ByteBlocks) {
+  std::string contents;
+  for (int i = 0; i < 150; ++i) contents += " 7 \r\n";  // 750 bytes
+  dir.write("limit.fil", contents);
+  file.openForReading("limit.fil");
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(file.readNumberItem(), 7.0f) << i;
+  EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
+  EXPECT_EQ(std::count(platform.calls().begin(), platform.calls().end(), "read"), 3);  // 512, 238, then none
+}
+
+TEST_F(TextFileTest, OpenForReadingFailures) {
+  std::filesystem::create_directory(dir / "adir");
+  EXPECT_EQ(failureOf([&] { file.openForReading("missing.fil"); }), FailureNumber::FileNotFound);
+  EXPECT_EQ(failureOf([&] { file.openForReading("adir"); }), FailureNumber::PathFileAccessError);
+  dir.write("limit.fil", "30\r\n");
+  struct Case {
+    int error;
+    FailureNumber failure;
+  } cases[] = {{EMFILE, FailureNumber::FileNotFound},     {ENOENT, FailureNumber::FileNotFound},
+               {ENOTDIR, FailureNumber::PathNotFound},    {EACCES, FailureNumber::PathFileAccessError},
+               {EIO, FailureNumber::DeviceIOError},       {EBUSY, FailureNumber::PermissionDenied}};
+  for (const Case& c : cases) {
+    platform.failCall("open", c.error);
+    EXPECT_EQ(failureOf([&] { file.openForReading("limit.fil"); }), c.failure) << c.error;
+    EXPECT_FALSE(channel.isOpen());
+  }
+}
+
+TEST_F(TextFileTest, CreateForWritingFailures) {
+  dir.write("locked.fil", "keep");
+  std::filesystem::permissions(dir / "locked.fil", std::filesystem::perms(0444));
+  std::filesystem::create_directory(dir / "adir");
+  // Read-only is the program's own check, so it holds for root too.
+  EXPECT_EQ(failureOf([&] { file.createForWriting("locked.fil"); }), FailureNumber::PathFileAccessError);
+  EXPECT_EQ(dir.read("locked.fil"), "keep");
+  EXPECT_EQ(failureOf([&] { file.createForWriting("adir"); }), FailureNumber::PathFileAccessError);
+  struct Case {
+    int error;
+    FailureNumber failure;
+  } cases[] = {{EMFILE, FailureNumber::TooManyFiles},  {ENOSPC, FailureNumber::TooManyFiles},
+               {ENOTDIR, FailureNumber::PathNotFound}, {EACCES, FailureNumber::PathFileAccessError},
+               {EROFS, FailureNumber::PermissionDenied}, {EIO, FailureNumber::DeviceIOError}};
+  for (const Case& c : cases) {
+    platform.failCall("open", c.error);
+    EXPECT_EQ(failureOf([&] { file.createForWriting("new.fil"); }), c.failure) << c.error;
+    EXPECT_FALSE(channel.isOpen());
+  }
+}
+
+TEST_F(TextFileTest, ADiskThatTakesPartOfABlockIsDiskFullAndKeepsWhatItTook) {
+  file.createForWriting("daily2.fil");
+  platform.limitDiskSpace(700);
+  file.writeText(std::string(600, 'a'));
+  EXPECT_EQ(failureOf([&] { file.writeText(std::string(500, 'b')); }), FailureNumber::DiskFull);
+  EXPECT_FALSE(channel.isOpen());  // closed by the failing request
+  EXPECT_EQ(dir.read("daily2.fil"), std::string(600, 'a') + std::string(100, 'b'));
+}
+
+TEST_F(TextFileTest, ARefusedTransferIsItsFailure) {
+  dir.write("limit.fil", "30\r\n");
+  file.openForReading("limit.fil");
+  platform.failCall("read", EIO);
+  EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::DeviceIOError);
+  EXPECT_TRUE(channel.isOpen());  // a failed read leaves the file open
+  file.close();
+
+  file.createForWriting("out.fil");
+  file.writeText("abc");
+  platform.failCall("write", EACCES);
+  EXPECT_EQ(failureOf([&] { file.close(); }), FailureNumber::PathFileAccessError);
+  EXPECT_FALSE(channel.isOpen());
+}
+
+TEST_F(TextFileTest, AReplacementTakesTheOldNameAndPermissionsAtClose) {
+  dir.write("Daily2.fil", "old contents\r\n");
+  std::filesystem::permissions(dir / "Daily2.fil", std::filesystem::perms(0640));
+  dir.write(replacementNameFor("Daily2.fil"), "left by an interrupted run");
+  file.createReplacement("Daily2.fil", Replacement::OverExisting);
+  file.writeTextLine("02-19-1996");
+  EXPECT_EQ(dir.read("Daily2.fil"), "old contents\r\n");  // until the close
+  file.close();
+  EXPECT_EQ(dir.listing(), "Daily2.fil\n");
+  EXPECT_EQ(dir.read("Daily2.fil"), "02-19-1996\r\n");
+  EXPECT_EQ(modeOf("Daily2.fil"), 0640u);
+  // The data reaches the disk before the rename, and the rename after it.
+  std::vector<std::string> order;
+  for (const std::string& call : platform.calls())
+    if (call == "fsync" || call == "rename") order.push_back(call);
+  EXPECT_EQ(order, (std::vector<std::string>{"fsync", "rename", "fsync"}));
+}
+
+TEST_F(TextFileTest, ANewFileComesInPlaceOnlyWhileTheNameIsFree) {
+  file.createReplacement("daily2.fil", Replacement::OnlyIfAbsent);
+  file.writeTextLine("01/01/1980");
+  file.close();
+  EXPECT_EQ(dir.read("daily2.fil"), "01/01/1980\r\n");
+  unsigned mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(modeOf("daily2.fil"), 0666u & ~mask);
+
+  file.createReplacement("daily2.fil", Replacement::OnlyIfAbsent);
+  file.writeTextLine("defaults");
+  EXPECT_EQ(failureOf([&] { file.close(); }), FailureNumber::PathFileAccessError);
+  EXPECT_EQ(dir.read("daily2.fil"), "01/01/1980\r\n");
+  EXPECT_EQ(dir.listing(), "daily2.fil\n");
+}
+
+TEST_F(TextFileTest, AFailedReplacementLeavesTheOldFile) {
+  const char* calls[] = {"write", "fsync", "close", "rename"};
+  for (const char* call : calls) {
+    dir.write("daily2.fil", "old\r\n");
+    file.createReplacement("daily2.fil", Replacement::OverExisting);
+    file.writeTextLine("new");
+    platform.failCall(call, EIO);
+    EXPECT_EQ(failureOf([&] { file.close(); }), FailureNumber::DeviceIOError) << call;
+    EXPECT_FALSE(channel.isOpen());
+    EXPECT_EQ(dir.read("daily2.fil"), "old\r\n") << call;
+    EXPECT_EQ(dir.listing(), "daily2.fil\n") << call;
+  }
+  platform.failCall("open", ENOSPC);
+  EXPECT_EQ(failureOf([&] { file.createReplacement("daily2.fil", Replacement::OverExisting); }),
+            FailureNumber::TooManyFiles);
+  EXPECT_EQ(failureOf([&] { file.createReplacement("gone.fil", Replacement::OverExisting); }),
+            FailureNumber::FileNotFound);
+}
+
+TEST_F(TextFileTest, AtAFailureEndPendingOutputIsWrittenAndAReplacementDiscarded) {
+  file.createForWriting("out.fil");
+  file.writeText("pending");
+  closeChannelAtEnd(platform, channel);
+  EXPECT_FALSE(channel.isOpen());
+  EXPECT_EQ(dir.read("out.fil"), "pending");
+
+  dir.write("daily2.fil", "old\r\n");
+  file.createReplacement("daily2.fil", Replacement::OverExisting);
+  file.writeText(std::string(600, 'n'));
+  closeChannelAtEnd(platform, channel);
+  EXPECT_FALSE(channel.isOpen());
+  EXPECT_EQ(dir.read("daily2.fil"), "old\r\n");
+  EXPECT_EQ(dir.listing(), "daily2.fil\nout.fil\n");
+}
+
+}  // namespace
+}  // namespace nightjob
