@@ -129,6 +129,27 @@ TEST(Screen, LongPiecesAndTheLastColumn) {
   EXPECT_EQ(run.screen().row(6), "xxxxx");
 }
 
+TEST(Screen, ControlBytesActOnTheScreen) {
+  ScreenRun moves({.ops = {"l:keep", "t:ab\\x09c", "e", "t:xyz\\x08\\x08Q", "e", "t:A\\x1f\\x1cB\\x1e\\x1dC",
+                           "t:\\x0bH"}});
+  ASSERT_TRUE(moves.finished());
+  std::vector<std::string> rows = moves.screen().rows();
+  EXPECT_EQ(rows[0], "Heep");
+  EXPECT_EQ(rows[1], "ab      c");
+  EXPECT_EQ(rows[2], "xQ");
+  EXPECT_EQ(rows[3], "A C");
+  EXPECT_EQ(rows[4], "  B");
+  EXPECT_EQ(moves.screen().cursor(), std::make_pair(1, 2));
+
+  // A form feed clears the text area only.
+  ScreenRun clear({.before = "printf '\\033[25;1Hbottom\\033[1;1H'", .ops = {"l:one", "l:two", "t:\\x0cZ"}});
+  ASSERT_TRUE(clear.finished());
+  rows = clear.screen().rows();
+  EXPECT_EQ(rows[0], "Z");
+  EXPECT_EQ(rows[1], "");
+  EXPECT_EQ(rows[24], "bottom");
+}
+
 TEST(Screen, HostileBytesAreGlyphsOneCellEach) {
   struct Case {
     const char* locale;
