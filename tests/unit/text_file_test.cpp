@@ -118,6 +118,24 @@ TEST_F(TextFileTest, ReadsNumbersAndTextsUntilTheEnd) {
   EXPECT_FALSE(channel.isOpen());
 }
 
+TEST_F(TextFileTest, NumberItemsAreTheLeadingNumberOfTheirBytes) {
+  struct Case {
+    const char* file;
+    float first;
+  } cases[] = {{" 7 \r\n", 7}, {"7", 7}, {"12\n34\n", 1234}, {"1.677722E+07\r\n", 16777220}, {" -2.5e1,3", -25}};
+  for (const Case& c : cases) {
+    dir.write("limit.fil", c.file);
+    file.openForReading("limit.fil");
+    EXPECT_EQ(file.readNumberItem(), c.first) << ::testing::PrintToString(c.file);
+    file.close();
+  }
+  // The stored value keeps 7 significant digits on its way through a file.
+  file.createForWriting("daily2.fil");
+  file.writeNumberLine(16777215);
+  file.close();
+  EXPECT_EQ(dir.read("daily2.fil"), " 1.677722E+07 \r\n");
+}
+
 TEST_F(TextFileTest, AByte1AEndsTheFile) {
   dir.write("limit.fil", "30\x1a" "40\r\n");
   file.openForReading("limit.fil");
