@@ -1,35 +1,42 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "failure/run_failure.h"
+#include "files/name_resolution.h"
 #include "platform/platform.h"
 
 namespace nightjob {
 
-// An entry of the current directory that a run name matched.
+// An entry of a directory that a run name matched.
 struct DirectoryEntry {
-  std::string name;  // as stored
-  FileInfo info;     // of the entry itself, links not followed
+  // The path to hand the system: the name's directory part as written (none
+  // for the current directory), then the entry's name as stored.
+  std::string name;
+  FileInfo info;  // of the entry itself, links not followed
 };
 
-// The current directory as the run sees it: names are matched with ASCII
+// The directories as the run sees them: names are matched with ASCII
 // letters folded, and of several case variants the bytewise smallest is the
 // run's file. Lookups that fail raise their failure; they never answer
-// "absent". The directory is read at most once between two invalidations;
-// the run's own creations, renames and deletions are kept in step.
+// "absent". A directory is listed at most once between two invalidations,
+// and only when a pattern needs it; before that a name is looked up by
+// asking for each of its letter-case variants. The run's own creations and
+// deletions are kept in step.
 class Directory {
  public:
   explicit Directory(Platform& platform) : platform_(platform) {}
 
-  // Checks a run name by the rules of name resolution: "Bad file name" for
-  // a name that holds a forbidden character, a component beginning with a
-  // dot, or a pattern when `patternAllowed` is false; "Bad file name or
-  // number" for an empty name; "Path not found" for a directory part that
-  // does not exist.
+  // Checks a run name by the rules of name resolution: "Bad file name or
+  // number" for an empty name; "Device unavailable" for a drive prefix;
+  // "Bad file name" for a forbidden character, a component beginning with a
+  // dot, a climb above the root, or a pattern when `patternAllowed` is
+  // false; "Path not found" for a directory part that does not exist.
   void checkName(std::string_view name, bool patternAllowed, const CallSite& site);
 
   // The entry that `name` matches without regard to case, if any. A name
@@ -42,18 +49,40 @@ class Directory {
   // links. A plain name gives at most the one entry that `find` picks.
   std::vector<DirectoryEntry> matching(std::string_view pattern, const CallSite& site);
 
-  // Keeps the view in step with the run's own changes.
-  void noteCreated(const std::string& storedName);
-  void noteRemoved(const std::string& storedName);
+  // Keep the view in step with the run's own changes; `path` is the name
+  // handed to the system.
+  void noteCreated(const std::string& path);
+  void noteRemoved(const std::string& path);
 
-  // Forgets everything known about the directory: another program may have
-  // changed it.
+  // Forgets everything known about the directories: another program may
+  // have changed them.
   void invalidate();
 
  private:
+  // What is known of one directory.
+  struct View {
+    // Before a listing: for each folded name asked about, every stored name
+    // that folds to it, bytewise sorted.
+    std::map<std::string, std::vector<std::string>> variants;
+    // The listing, in directory order, without hidden names; entries the
+    // run deleted are marked gone rather than erased.
+    bool listed = false;
+    std::vector<std::string> names;
+    std::vector<bool> gone;
+    // Indices into `names`, sorted by folded name, then bytewise.
+    std::vector<std::uint32_t> byFoldedName;
+  };
+
+  View* viewOf(const std::string& directory, const CallSite& site);
+  void takeListing(View& view, const std::string& directory, const CallSite& site);
+  std::vector<std::string> storedNamesOf(const View& view, std::string_view folded) const;
+  std::optional<DirectoryEntry> probeVariants(View& view, const std::string& directory, std::string_view last,
+                                              const CallSite& site);
+  void insertListed(View& view, const std::string& stored);
+
   Platform& platform_;
-  // Implementation state (a listing taken once, indexed by folded name)
-  // belongs here.
+  // By directory part; "" is the current directory.
+  std::map<std::string, View> views_;
 };
 
 }  // namespace nightjob

@@ -1,23 +1,49 @@
 #include "files/pattern_delete.h"
 
-namespace nightjob {
+#include "failure/device_failure.h"
+#include "platform/refusal.h"
 
-// Placeholder until wildcard matching is in.
+namespace nightjob {
+namespace {
+
+bool isOpenOn(const FileChannel& channel, const DirectoryEntry& entry) {
+  return channel.isOpen() && channel.storedName == entry.name;
+}
+
+// A read-only match stops the delete, as the program itself judges it:
+// POSIX would let the entry go.
+void checkDeletable(const FileChannel& channel, const DirectoryEntry& entry, const CallSite& site) {
+  if (isOpenOn(channel, entry)) raiseFailure(FailureNumber::FileAlreadyOpen, site);
+  if ((entry.info.mode & 0222) == 0) raiseFailure(FailureNumber::PathFileAccessError, site);
+}
+
+}  // namespace
+
 void patternDelete(Platform& platform, Directory& directory, const FileChannel& channel, std::string_view pattern,
                    const CallSite& site) {
+  directory.checkName(pattern, true, site);
   std::vector<DirectoryEntry> matches = directory.matching(pattern, site);
   if (matches.empty()) raiseFailure(FailureNumber::FileNotFound, site);
   for (const DirectoryEntry& entry : matches) {
-    (void)channel;
-    platform.unlink(entry.name);
+    checkDeletable(channel, entry, site);
+    SysResult removed = platform.unlink(entry.name);
+    if (removed.failed()) {
+      Refusal refusal = refusalOf(removed.error);
+      if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site);
+      if (refusal == Refusal::AccessDenied) raiseFailure(FailureNumber::PathFileAccessError, site);
+      raiseFailure(FailureNumber::FileNotFound, site);
+    }
+    directory.noteRemoved(entry.name);
   }
 }
 
-DirectoryEntry deletableEntry(Directory& directory, const FileChannel&, std::string_view name,
+DirectoryEntry deletableEntry(Directory& directory, const FileChannel& channel, std::string_view name,
                               const CallSite& site) {
-  std::optional<DirectoryEntry> entry = directory.find(name, site);
-  if (!entry) raiseFailure(FailureNumber::FileNotFound, site);
-  return *entry;
+  directory.checkName(name, false, site);
+  std::vector<DirectoryEntry> matches = directory.matching(name, site);
+  if (matches.empty()) raiseFailure(FailureNumber::FileNotFound, site);
+  checkDeletable(channel, matches.front(), site);
+  return matches.front();
 }
 
 }  // namespace nightjob

@@ -17,8 +17,9 @@ void patternDelete(Platform& platform, Directory& directory, const FileChannel& 
                    const CallSite& site = CallSite::current());
 
 // The checks a plain-name delete makes, without deleting: the entry that
-// would be deleted. "File not found" when no ordinary file of that name is
-// there, "Path/File access error" when it is read-only.
+// would be deleted. The name checks of name resolution, "File not found"
+// when no ordinary file of that name is there, "File already open" for the
+// file open on the channel, "Path/File access error" when it is read-only.
 DirectoryEntry deletableEntry(Directory& directory, const FileChannel& channel, std::string_view name,
                               const CallSite& site = CallSite::current());
 

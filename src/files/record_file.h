@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -20,25 +22,40 @@ class RecordFile {
       : platform_(platform), directory_(directory), channel_(channel) {}
 
   // Opens an existing file for reading and writing (for reading only when
-  // it is read-only), or creates a missing one empty under `name`.
+  // it is read-only: no write bit for anyone), or creates a missing one
+  // empty under `name`. "Bad file name" and the other name checks, "File
+  // already open", "Illegal function call" for a record length below 1,
+  // "Path/File access error" for a directory or a refused open, "Path not
+  // found", "Too many files" when no entry can be made.
   void open(std::string_view name, int recordLength, const CallSite& site = CallSite::current());
 
-  // Reads record n into `record`; bytes beyond the end of the file read as 0.
+  // Reads record n into `record` in one positioned read; bytes beyond the
+  // end of the file read as 0. "Bad record number" for n <= 0 or a position
+  // beyond 32 bits, "Bad file name or number" on a closed channel, "Bad
+  // file mode" on a text file, "Bad record length" for a buffer longer than
+  // a record.
   void read(std::int32_t n, std::span<char> record, const CallSite& site = CallSite::current());
 
-  // Writes `record` as record n. "Disk full" closes the channel at once.
+  // Writes `record` as record n in one positioned write, with the checks of
+  // `read`. A write the disk takes only in part closes the channel at once
+  // and gives "Disk full"; a read-only file gives "Path/File access error".
   void write(std::int32_t n, std::span<const char> record, const CallSite& site = CallSite::current());
 
+  // Closes the record file on the channel, if one is open there.
   void close(const CallSite& site = CallSite::current());
 
  private:
+  // The checks of a read or write of record n with a buffer of `length`
+  // bytes, and the byte position of the record.
+  off_t positionOf(std::int32_t n, std::size_t length, const CallSite& site) const;
+
   Platform& platform_;
   Directory& directory_;
   FileChannel& channel_;
 };
 
 // The record number of a slot number held as a number: rounded to the
-// nearest whole number, ties to even.
-std::int32_t recordNumberOf(float slotNumber);
+// nearest whole number, ties to even; "Overflow" beyond 32 bits.
+std::int32_t recordNumberOf(float slotNumber, const CallSite& site = CallSite::current());
 
 }  // namespace nightjob

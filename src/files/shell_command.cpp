@@ -1,17 +1,60 @@
 #include "files/shell_command.h"
 
-namespace nightjob {
+#include "platform/refusal.h"
 
-// Placeholder until the shell rules are in.
-void shellCommand(Platform& platform, Console& console, Directory& directory, std::string_view command,
-                  const CallSite& site) {
-  console.beforeCommand();
-  SysResult ran = platform.runProgram("/bin/sh", {"sh", "-c", std::string(command)});
-  console.afterCommand();
-  directory.invalidate();
-  if (ran.failed()) raiseFailure(FailureNumber::IllegalFunctionCall, site);
+namespace nightjob {
+namespace {
+
+constexpr std::size_t kLongestCommand = 124;
+constexpr std::string_view kShellVariable = "COMSPEC=";
+constexpr const char* kDefaultShell = "/bin/sh";
+
+// The value of the first environment string that begins exactly with
+// "COMSPEC=", or the default shell.
+std::string shellProgram(Platform& platform) {
+  for (const std::string& entry : platform.environment()) {
+    if (entry.starts_with(kShellVariable)) return entry.substr(kShellVariable.size());
+  }
+  return kDefaultShell;
 }
 
-std::string shellQuoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+}  // namespace
+
+void shellCommand(Platform& platform, Console& console, Directory& directory, std::string_view command,
+                  const CallSite& site) {
+  if (command.size() > kLongestCommand) raiseFailure(FailureNumber::IllegalFunctionCall, site);
+  std::string shell = shellProgram(platform);
+
+  console.beforeCommand();
+  SysResult ran = platform.runProgram(shell, {shell, "-c", std::string(command)});
+  console.afterCommand();
+  directory.invalidate();
+
+  // The command's own exit status is never looked at; only a shell that
+  // could not be started fails.
+  if (ran.failed()) {
+    Refusal refusal = refusalOf(ran.error);
+    // EAGAIN from a process creation is the lack of processes.
+    if (refusal == Refusal::NoMemory || refusal == Refusal::SharingViolation) {
+      raiseFailure(FailureNumber::OutOfMemory, site);
+    }
+    raiseFailure(FailureNumber::IllegalFunctionCall, site);
+  }
+}
+
+std::string shellQuoted(std::string_view name) {
+  // Inside single quotes every byte stands for itself except the quote,
+  // which is closed, given escaped and reopened.
+  std::string quoted = "'";
+  for (char byte : name) {
+    if (byte == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += byte;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
 
 }  // namespace nightjob

@@ -11,13 +11,15 @@ namespace nightjob {
 
 // Runs one command text through the command shell (COMSPEC, or /bin/sh) as
 // `-c TEXT` and waits for it; its exit status is not looked at. "Illegal
-// function call" for a text over 124 characters or a shell that cannot be
-// executed, "Out of memory" when no process can be made. Afterwards nothing
+// function call" for a text over 124 characters (nothing is started) or a
+// shell that cannot be executed, "Out of memory" when no process can be
+// made. The console hands the terminal over around it; afterwards nothing
 // known about the directory is trusted.
 void shellCommand(Platform& platform, Console& console, Directory& directory, std::string_view command,
                   const CallSite& site = CallSite::current());
 
-// Quotes a name for the POSIX shell.
+// Quotes a name for the POSIX shell so that every byte stands for itself
+// (a name holds no zero byte, which no argument can carry).
 std::string shellQuoted(std::string_view name);
 
 }  // namespace nightjob
