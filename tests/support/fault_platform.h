@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace nightjob::testing {
+
+// The fake platform with a seam in front of every file and process call:
+// each such call is recorded, and a test can fail any one of them, cut
+// positioned writes short, or give the process another environment.
+// Everything not faked reaches the system.
+class FaultPlatform final : public FakePlatform {
+ public:
+  // One call as made: its name ("lstat", "pwrite", ...) and the path it
+  // named, or the descriptor as text for calls on a descriptor.
+  struct Call {
+    std::string name;
+    std::string subject;
+  };
+
+  std::vector<Call> calls;
+
+  // Asked before each call: an errno to fail it with, or 0 to let it run.
+  std::function<int(const Call& call)> fault;
+  // When set, a positioned write takes at most this many bytes.
+  std::optional<std::size_t> pwriteLimit;
+  // When set, the environment strings given instead of the process's.
+  std::optional<std::vector<std::string>> environmentStrings;
+
+  // How many calls of that name were made.
+  int count(std::string_view name) const;
+
+  SysResult open(const std::string& path, int flags, unsigned mode) override;
+  SysResult close(int fd) override;
+  SysResult read(int fd, void* buffer, std::size_t count) override;
+  SysResult write(int fd, const void* buffer, std::size_t count) override;
+  SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override;
+  SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
+  SysResult fsync(int fd) override;
+  SysResult fstat(int fd, FileInfo& info) override;
+  SysResult fchmod(int fd, unsigned mode) override;
+  SysResult lstat(const std::string& path, FileInfo& info) override;
+  SysResult unlink(const std::string& path) override;
+  SysResult rename(const std::string& from, const std::string& to) override;
+  SysResult renameNoReplace(const std::string& from, const std::string& to) override;
+  SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) override;
+  SysResult getTerminalMode(int fd, termios& mode) override;
+  SysResult setTerminalMode(int fd, const termios& mode) override;
+  SysResult terminalSize(int fd, TerminalSize& size) override;
+  SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override;
+  SysResult discardInput(int fd) override;
+  std::vector<std::string> environment() override;
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+
+ private:
+  // Records the call; gives the injected errno, or 0.
+  int enter(std::string name, std::string subject);
+};
+
+}  // namespace nightjob::testing
