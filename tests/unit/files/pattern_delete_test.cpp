@@ -1,0 +1,137 @@
+#include "files/pattern_delete.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "fake_platform.h"
+#include "failure_of.h"
+#include "files/record_file.h"
+#include "in_directory.h"
+#include "temp_dir.h"
+
+namespace nightjob::testing {
+namespace {
+
+class PatternDeleteTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  InDirectory inside{dir.path()};
+  FakePlatform platform;
+  Directory directory{platform};
+  FileChannel channel;
+
+  std::string deleting(std::string_view pattern) {
+    return failureOf([&] { patternDelete(platform, directory, channel, pattern); });
+  }
+
+  // The names in the order the file system lists them.
+  std::vector<std::string> directoryOrder() {
+    std::vector<DirEntry> entries;
+    posixPlatform().listDirectory(".", entries);
+    std::vector<std::string> names;
+    for (const DirEntry& entry : entries) {
+      if (entry.name != "." && entry.name != "..") names.push_back(entry.name);
+    }
+    return names;
+  }
+};
+
+TEST_F(PatternDeleteTest, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
+  for (const char* name : {"5_1.MAZ", "5_A.DAT", "15_1.MAZ", ".5_2.MAZ", "5.plr", "target.fil"}) dir.write(name, "x");
+  std::filesystem::create_directory(dir / "5_D.MAZ");
+  std::filesystem::create_symlink("target.fil", dir / "5_L.MAZ");
+  EXPECT_EQ(deleting("5_*.*"), "completed");
+  EXPECT_EQ(dir.listing(), ".5_2.MAZ\n15_1.MAZ\n5.plr\n5_D.MAZ\n5_L.MAZ\ntarget.fil\n");
+}
+
+TEST_F(PatternDeleteTest, NothingDeletableIsFileNotFound) {
+  std::filesystem::create_directory(dir / "5_D.MAZ");
+  std::filesystem::create_symlink("5_D.MAZ", dir / "5_L.MAZ");
+  dir.write("15_1.MAZ", "");
+  EXPECT_EQ(deleting("5_*.*"), "File not found");
+  EXPECT_EQ(deleting("5.plr"), "File not found");
+  EXPECT_EQ(deleting("5_D.MAZ"), "File not found");
+  EXPECT_EQ(deleting("5_L.MAZ"), "File not found");
+  EXPECT_EQ(dir.listing(), "15_1.MAZ\n5_D.MAZ\n5_L.MAZ\n");
+}
+
+TEST_F(PatternDeleteTest, BadNamesAreRefusedBeforeAnyDelete) {
+  dir.write("a.fil", "");
+  EXPECT_EQ(deleting(""), "Bad file name or number");
+  EXPECT_EQ(deleting("a+.fil"), "Bad file name");
+  EXPECT_EQ(deleting("none/*.*"), "Path not found");
+  EXPECT_EQ(dir.listing(), "a.fil\n");
+}
+
+TEST_F(PatternDeleteTest, AReadOnlyMatchStopsTheDeleteWhereItStands) {
+  for (const char* name : {"7_a.maz", "7_b.maz", "7_c.maz", "7_d.maz"}) dir.write(name, "");
+  std::vector<std::string> order = directoryOrder();
+  const std::string readOnly = order[1];
+  ::chmod((dir / readOnly).c_str(), 0444);
+  EXPECT_EQ(deleting("7_*.*"), "Path/File access error");
+  EXPECT_FALSE(dir.exists(order[0]));
+  for (std::size_t i = 1; i < order.size(); ++i) EXPECT_TRUE(dir.exists(order[i])) << order[i];
+}
+
+TEST_F(PatternDeleteTest, AFileOpenInTheRunIsNotDeleted) {
+  dir.write("5_1.maz", "");
+  RecordFile file(platform, directory, channel);
+  file.open("5_1.MAZ", 30);
+  EXPECT_EQ(deleting("5_*.*"), "File already open");
+  EXPECT_EQ(deleting("5_1.maz"), "File already open");
+  file.close();
+  EXPECT_EQ(deleting("5_*.*"), "completed");
+  EXPECT_EQ(dir.listing(), "");
+}
+
+TEST_F(PatternDeleteTest, APlainNameDeletesOnlyTheEntryNameMatchingPicks) {
+  dir.write("5.plr", "");
+  dir.write("5.PLR", "");
+  EXPECT_EQ(deleting("5.plr"), "completed");
+  EXPECT_EQ(dir.listing(), "5.plr\n");
+  EXPECT_EQ(deleting("5.Plr"), "completed");
+  EXPECT_EQ(deleting("5.plr"), "File not found");
+}
+
+TEST_F(PatternDeleteTest, RefusedDeletesGiveTheirFailures) {
+  struct Case {
+    int error;
+    const char* failure;
+  };
+  for (const Case& c : {Case{EACCES, "Path/File access error"}, Case{EPERM, "Path/File access error"},
+                        Case{ENOENT, "File not found"}, Case{EIO, "Device I/O error"},
+                        Case{EROFS, "Permission denied"}}) {
+    dir.write("5_1.maz", "");
+    platform.fault = [&](const FakePlatform::Call& call) { return call.name == "unlink" ? c.error : 0; };
+    EXPECT_EQ(deleting("5_*.*"), c.failure) << c.error;
+  }
+}
+
+TEST_F(PatternDeleteTest, ALinkIsNeverFollowedAndItsTargetStays) {
+  dir.write("real.plr", "keep");
+  std::filesystem::create_symlink("real.plr", dir / "5.plr");
+  EXPECT_EQ(deleting("5.plr"), "File not found");
+  EXPECT_EQ(deleting("*.plr"), "completed");
+  EXPECT_EQ(dir.listing(), "5.plr\n");
+}
+
+TEST_F(PatternDeleteTest, DeletableEntryChecksWithoutDeleting) {
+  EXPECT_EQ(failureOf([&] { deletableEntry(directory, channel, "daily2.fil"); }), "File not found");
+  std::filesystem::create_directory(dir / "daily2.fil");
+  EXPECT_EQ(failureOf([&] { deletableEntry(directory, channel, "daily2.fil"); }), "File not found");
+  std::filesystem::remove(dir / "daily2.fil");
+  dir.write("Daily2.FIL", "state");
+  directory.invalidate();
+  EXPECT_EQ(deletableEntry(directory, channel, "daily2.fil").name, "Daily2.FIL");
+  ::chmod((dir / "Daily2.FIL").c_str(), 0444);
+  directory.invalidate();
+  EXPECT_EQ(failureOf([&] { deletableEntry(directory, channel, "daily2.fil"); }), "Path/File access error");
+  EXPECT_EQ(dir.read("Daily2.FIL"), "state");
+  EXPECT_EQ(platform.count("unlink"), 0);
+}
+
+}  // namespace
+}  // namespace nightjob::testing

@@ -1,0 +1,120 @@
+#include "files/shell_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "fake_platform.h"
+#include "failure_of.h"
+#include "in_directory.h"
+#include "temp_dir.h"
+
+namespace nightjob::testing {
+namespace {
+
+// A console that records the terminal's handover around a command.
+class HandoverConsole final : public Console {
+ public:
+  std::vector<std::string> events;
+
+  void writeText(std::string_view) override {}
+  void lineEnd() override {}
+  void placeCursor(int, int, const CallSite&) override {}
+  void beforeCommand() override { events.push_back("before"); }
+  void afterCommand() override { events.push_back("after"); }
+  void writeReport(std::string_view) override {}
+  void keyPrompt() override {}
+  void restore() override {}
+};
+
+class ShellCommandTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  InDirectory inside{dir.path()};
+  FakePlatform platform;
+  HandoverConsole console;
+  Directory directory{platform};
+
+  std::string running(std::string_view command) {
+    return failureOf([&] { shellCommand(platform, console, directory, command); });
+  }
+
+  void useShell(const std::string& program) { platform.environmentStrings = {"PATH=/usr/bin:/bin", "COMSPEC=" + program}; }
+};
+
+TEST_F(ShellCommandTest, RunsUpTo124CharactersAndStartsNothingBeyond) {
+  std::string command = "echo ran > ran.txt";
+  command.resize(124, ' ');
+  EXPECT_EQ(running(command), "completed");
+  EXPECT_EQ(dir.read("ran.txt"), "ran\n");
+  EXPECT_EQ(console.events, (std::vector<std::string>{"before", "after"}));
+
+  platform.calls.clear();
+  console.events.clear();
+  EXPECT_EQ(running(command + " "), "Illegal function call");
+  EXPECT_EQ(platform.count("runProgram"), 0);
+  EXPECT_TRUE(console.events.empty());
+}
+
+TEST_F(ShellCommandTest, TheShellIsTheFirstExactComspecGivenDashCAndTheText) {
+  dir.write("shell.sh", "#!/bin/sh\nprintf '[%s]\\n' \"$0\" \"$@\" > args.txt\n");
+  ::chmod((dir / "shell.sh").c_str(), 0755);
+  std::string shell = (dir / "shell.sh").string();
+  platform.environmentStrings = {"comspec=/bin/false", "COMSPECX=/bin/false", "COMSPEC=" + shell, "COMSPEC=/bin/false"};
+  EXPECT_EQ(running("copy  user.maz 'user.bak'"), "completed");
+  EXPECT_EQ(dir.read("args.txt"), "[" + shell + "]\n[-c]\n[copy  user.maz 'user.bak']\n");
+}
+
+TEST_F(ShellCommandTest, WithoutComspecTheShellIsBinSh) {
+  platform.environmentStrings = std::vector<std::string>{"PATH=/usr/bin:/bin"};
+  EXPECT_EQ(running("echo $0 > shell.txt"), "completed");
+  EXPECT_EQ(platform.calls.back().subject, "/bin/sh");
+  EXPECT_EQ(dir.read("shell.txt"), "/bin/sh\n");
+}
+
+TEST_F(ShellCommandTest, TheCommandsOwnEndIsNeverLookedAt) {
+  for (const char* command : {"exit 3", "cp no-such-file elsewhere 2>/dev/null", "kill -9 $$"}) {
+    EXPECT_EQ(running(command), "completed") << command;
+  }
+}
+
+TEST_F(ShellCommandTest, AShellThatCannotBeExecutedIsIllegalFunctionCall) {
+  dir.write("plain.txt", "not a program");
+  ::chmod((dir / "plain.txt").c_str(), 0644);
+  std::filesystem::create_directory(dir / "adir");
+  for (std::string shell : {(dir / "missing").string(), (dir / "plain.txt").string(), (dir / "adir").string(),
+                            (dir / "no/such/sh").string(), std::string()}) {
+    useShell(shell);
+    console.events.clear();
+    EXPECT_EQ(running("echo never > ran.txt"), "Illegal function call") << shell;
+    EXPECT_EQ(console.events, (std::vector<std::string>{"before", "after"})) << shell;
+  }
+  EXPECT_FALSE(dir.exists("ran.txt"));
+}
+
+TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemory) {
+  for (int error : {EAGAIN, ENOMEM}) {
+    platform.fault = [&](const FakePlatform::Call& call) { return call.name == "runProgram" ? error : 0; };
+    EXPECT_EQ(running("true"), "Out of memory") << error;
+  }
+}
+
+TEST_F(ShellCommandTest, NothingKnownOfTheDirectoryIsTrustedAfterwards) {
+  EXPECT_FALSE(directory.find("made.fil", CallSite::current()));
+  EXPECT_EQ(running("echo x > Made.Fil"), "completed");
+  EXPECT_EQ(directory.find("made.fil", CallSite::current())->name, "Made.Fil");
+}
+
+TEST_F(ShellCommandTest, QuotedNamesReachTheShellByteForByte) {
+  for (std::string name : {"user.maz", "a b", "it's", "''", "$(touch bad)", "`touch bad`", "back\\slash", "new\nline",
+                           "-n", "*", "semi;colon", "\x01\xff"}) {
+    EXPECT_EQ(running("printf %s " + shellQuoted(name) + " > out.bin"), "completed") << name;
+    EXPECT_EQ(dir.read("out.bin"), name);
+  }
+  EXPECT_FALSE(dir.exists("bad"));
+}
+
+}  // namespace
+}  // namespace nightjob::testing
