@@ -1,0 +1,263 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace nightjob::testing {
+namespace {
+
+constexpr int kSlots = 50;
+
+std::string playerRecord(std::string name, std::string lastOn) {
+  name.resize(20, ' ');
+  return name + lastOn;
+}
+
+std::string vacantRecord() { return playerRecord("None", "01-01-2000"); }
+
+// A roster of vacant slots, with the given players in their slots. Players
+// last on before 1993 are always removed; those of 2000 stay under the
+// limit that `dataDirectory` sets.
+std::string roster(const std::map<int, std::string>& players) {
+  std::string bytes;
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    auto player = players.find(slot);
+    bytes += player == players.end() ? vacantRecord() : player->second;
+  }
+  return bytes;
+}
+
+std::string slotOf(const std::string& rosterBytes, int slot) { return rosterBytes.substr((slot - 1) * 30, 30); }
+
+void dataDirectory(const TempDir& dir, const std::string& rosterBytes) {
+  dir.write("limit.fil", "99999\r\n");
+  dir.write("Daily2.fil", "01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n");
+  if (!rosterBytes.empty()) dir.write("user.maz", rosterBytes);
+}
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs nightjob under strace (the run's own process only), with the log
+// read back.
+std::string tracedRun(const TempDir& dir, const std::vector<std::string>& straceOptions, RunResult& result) {
+  TempDir logs;
+  std::vector<std::string> wrapper = {NIGHTJOB_STRACE, "-o", (logs / "trace").string()};
+  wrapper.insert(wrapper.end(), straceOptions.begin(), straceOptions.end());
+  result = runNightjob(dir.path(), {.wrapper = wrapper});
+  return readAll(logs / "trace");
+}
+
+TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothingElse) {
+  TempDir dir;
+  dataDirectory(dir, roster({{3, playerRecord("Gone Player", "01-01-1990")}, {9, playerRecord("Kept", "01-01-2000")}}));
+  dir.write("3_1.maz", "");
+  dir.write("3.plr", "");
+  RunResult result;
+  std::string trace = tracedRun(dir, {}, result);
+  ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+
+  std::vector<std::string> lines = linesOf(trace);
+  static const std::regex rosterOpen(R"re(^openat\(AT_FDCWD, "user\.maz", O_RDWR[^)]*\) += (\d+)$)re");
+  std::size_t first = 0;
+  std::string fd;
+  for (; first < lines.size(); ++first) {
+    std::smatch match;
+    if (std::regex_match(lines[first], match, rosterOpen)) {
+      fd = match[1];
+      break;
+    }
+  }
+  ASSERT_FALSE(fd.empty()) << "the roster was never opened for reading and writing";
+  const std::regex transfer("^(pread64|pwrite64)\\(" + fd + ", .*, 30, (\\d+)\\) += 30$");
+  const std::regex rosterClose("^close\\(" + fd + "\\) += 0$");
+  const std::string onRoster = "(" + fd + ",";
+  int reads = 0;
+  int writes = 0;
+  long expectedOffset = 0;
+  std::size_t at = first + 1;
+  for (; at < lines.size() && !std::regex_match(lines[at], rosterClose); ++at) {
+    const std::string& line = lines[at];
+    bool namesRoster = line.find(onRoster) != std::string::npos || line.find("\"user.maz\"") != std::string::npos;
+    if (!namesRoster) continue;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, transfer)) << "not a record transfer: " << line;
+    // Slot by slot: a read, then the write of the same record.
+    bool isRead = match[1] == "pread64";
+    EXPECT_EQ(std::stol(match[2]), expectedOffset) << line;
+    if (isRead) {
+      ++reads;
+    } else {
+      ++writes;
+      expectedOffset += 30;
+    }
+  }
+  ASSERT_LT(at, lines.size()) << "the roster was never closed";
+  EXPECT_EQ(reads, 50);
+  EXPECT_EQ(writes, 50);
+  EXPECT_FALSE(dir.exists("3_1.maz"));
+  EXPECT_FALSE(dir.exists("3.plr"));
+}
+
+TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
+  TempDir dir;
+  std::map<int, std::string> players;
+  for (int slot = 1; slot <= kSlots; ++slot) players[slot] = playerRecord("Old " + std::to_string(slot), "01-01-1990");
+  dataDirectory(dir, roster(players));
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    for (const char* suffix : {"_1.maz", "_2.dat", ".plr"}) dir.write(std::to_string(slot) + suffix, "");
+  }
+  for (int i = 0; i < 100'000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "other%06d.dat", i);
+    int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+
+  RunResult result;
+  std::string trace = tracedRun(dir, {"-e", "trace=openat,getdents64"}, result);
+  ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+  int listings = 0;
+  for (const std::string& line : linesOf(trace)) {
+    if (line.starts_with("openat(") && line.find("O_DIRECTORY") != std::string::npos) ++listings;
+  }
+  EXPECT_LE(listings, 1) << "the directory was read " << listings << " times";
+
+  std::string after = dir.read("user.maz");
+  for (int slot = 1; slot <= kSlots; ++slot) EXPECT_EQ(slotOf(after, slot).substr(0, 4), "None") << slot;
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++left;
+  }
+  EXPECT_EQ(left, 100'000u + 4);  // limit.fil, Daily2.fil, user.maz, user.bak
+}
+
+TEST(RecordFiles, AReadOnlyRosterFailsAtItsFirstWriteAndStaysAsItWas) {
+  TempDir dir;
+  std::string before = roster({{2, playerRecord("Gone Player", "01-01-1990")}});
+  dataDirectory(dir, before);
+  ::chmod((dir / "user.maz").c_str(), 0444);
+  RunResult result = runNightjob(dir.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Path/File access error"))) << result.out;
+  EXPECT_EQ(dir.read("user.maz"), before);
+  EXPECT_EQ(dir.read("user.bak"), before);
+}
+
+TEST(RecordFiles, ADirectoryInPlaceOfTheRosterFailsAtItsOpen) {
+  TempDir dir;
+  dataDirectory(dir, "");
+  std::filesystem::create_directory(dir / "user.maz");
+  RunResult result = runNightjob(dir.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out.find("Creating User.maz file"), std::string::npos);
+  EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Path/File access error"))) << result.out;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "user.maz"));
+}
+
+TEST(RecordFiles, NamesInOtherCasesAreTheRunsFiles) {
+  TempDir dir;
+  std::string before = roster({{4, playerRecord("Gone Player", "01-01-1990")}, {5, playerRecord("Kept", "01-01-2000")}});
+  dataDirectory(dir, "");
+  dir.write("USER.MAZ", before);
+  dir.write("User.Bak", "old backup");
+  for (const char* name : {"4_1.MAZ", "4_x.Dat", "4.PLR", "5_1.MAZ", "5.PLR"}) dir.write(name, "");
+
+  RunResult result = runNightjob(dir.path());
+  ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_EQ(result.out.find("Creating User.maz file"), std::string::npos);
+  EXPECT_EQ(dir.read("User.Bak"), before);
+  std::string after = dir.read("USER.MAZ");
+  EXPECT_EQ(slotOf(after, 4).substr(0, 20), playerRecord("None", "").substr(0, 20));
+  EXPECT_EQ(slotOf(after, 5), slotOf(before, 5));
+  EXPECT_EQ(dir.listing(), "5.PLR\n5_1.MAZ\nDaily2.fil\nUSER.MAZ\nUser.Bak\nlimit.fil\n");
+}
+
+TEST(RecordFiles, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
+  TempDir dir;
+  dataDirectory(dir, roster({{5, playerRecord("Gone Player", "01-01-1990")}}));
+  for (const char* name : {"5_1.MAZ", "5_A.DAT", "15_1.MAZ", ".5_2.MAZ", "5.plr"}) dir.write(name, "x");
+  std::filesystem::create_directory(dir / "5_D.MAZ");
+  RunResult result = runNightjob(dir.path());
+  ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_EQ(dir.listing(), ".5_2.MAZ\n15_1.MAZ\n5_D.MAZ\nDaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+}
+
+TEST(RecordFiles, AFailingPlayerFileDeleteStopsTheRunWithEarlierSlotsWritten) {
+  struct Case {
+    const char* what;
+    const char* failure;
+  };
+  for (Case c : {Case{"directory", "File not found"}, Case{"read-only", "Path/File access error"}}) {
+    TempDir dir;
+    std::string before = roster({{2, playerRecord("First", "01-01-1990")}, {5, playerRecord("Second", "01-01-1990")}});
+    dataDirectory(dir, before);
+    dir.write("2_1.maz", "");
+    if (std::string(c.what) == "directory") {
+      std::filesystem::create_directory(dir / "5_1.maz");
+    } else {
+      dir.write("5_1.maz", "");
+      ::chmod((dir / "5_1.maz").c_str(), 0444);
+    }
+    RunResult result = runNightjob(dir.path());
+    EXPECT_EQ(result.exitStatus, 1) << c.what;
+    EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport(c.failure))) << c.what << "\n" << result.out;
+    std::string after = dir.read("user.maz");
+    EXPECT_EQ(slotOf(after, 2).substr(0, 4), "None") << c.what;
+    EXPECT_EQ(after.substr(4 * 30), before.substr(4 * 30)) << c.what;
+    EXPECT_FALSE(dir.exists("2_1.maz")) << c.what;
+    EXPECT_TRUE(dir.exists("5_1.maz")) << c.what;
+  }
+}
+
+TEST(RecordFiles, AFullDiskAtARecordWriteKeepsTheSlotsWrittenBefore) {
+  TempDir dir;
+  std::string before = roster({{1, playerRecord("Gone", "01-01-1990")}, {2, playerRecord("Also Gone", "01-01-1990")}});
+  dataDirectory(dir, before);
+  RunResult result;
+  tracedRun(dir, {"-e", "trace=pwrite64", "-e", "inject=pwrite64:error=ENOSPC:when=2"}, result);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Disk full"))) << result.out;
+  std::string after = dir.read("user.maz");
+  EXPECT_EQ(slotOf(after, 1).substr(0, 4), "None");
+  EXPECT_EQ(after.substr(30), before.substr(30));
+}
+
+TEST(RecordFiles, AShellThatCannotBeExecutedStopsTheRunAtTheBackup) {
+  TempDir dir;
+  TempDir elsewhere;
+  elsewhere.write("not-a-program", "just text");
+  std::string before = roster({{1, playerRecord("Gone", "01-01-1990")}});
+  for (std::string shell : {std::string("/no/such/command.com"), (elsewhere / "not-a-program").string()}) {
+    dataDirectory(dir, before);
+    RunResult result = runNightjob(dir.path(), {.environment = {{"COMSPEC", shell}}});
+    EXPECT_EQ(result.exitStatus, 1) << shell;
+    EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Illegal function call"))) << shell << result.out;
+    EXPECT_FALSE(dir.exists("user.bak")) << shell;
+    EXPECT_EQ(dir.read("user.maz"), before) << shell;
+  }
+}
+
+}  // namespace
+}  // namespace nightjob::testing
