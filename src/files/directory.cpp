@@ -37,33 +37,6 @@ constexpr int kMostProbedLetters = 12;
 // An lstat error that means the entry is simply not there.
 bool isAbsence(int error) { return refusalOf(error) == Refusal::NoSuchEntry || refusalOf(error) == Refusal::NoSuchDirectory; }
 
-// Compares names by their folded bytes, then bytewise, so that case
-// variants sit together with the bytewise smallest first.
-int foldedCompare(std::string_view a, std::string_view b) {
-  std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    auto x = static_cast<unsigned char>(foldedByte(a[i]));
-    auto y = static_cast<unsigned char>(foldedByte(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return 0;
-}
-
-bool foldedLess(std::string_view a, std::string_view b) {
-  int order = foldedCompare(a, b);
-  return order != 0 ? order < 0 : a < b;
-}
-
-// True when `name`, folded, begins with `foldedPrefix`.
-bool hasFoldedPrefix(std::string_view name, std::string_view foldedPrefix) {
-  if (name.size() < foldedPrefix.size()) return false;
-  for (std::size_t i = 0; i < foldedPrefix.size(); ++i) {
-    if (foldedByte(name[i]) != foldedPrefix[i]) return false;
-  }
-  return true;
-}
-
 std::string joined(const std::string& directory, std::string_view name) {
   return ResolvedName{directory, std::string(name)}.path();
 }
@@ -121,11 +94,11 @@ std::vector<DirectoryEntry> Directory::matching(std::string_view pattern, const 
 
   // Only the names that share the pattern's literal start are looked at.
   std::string prefix = foldedName(literalPrefix(resolved->last));
-  auto first = std::partition_point(view->byFoldedName.begin(), view->byFoldedName.end(),
-                                    [&](std::uint32_t index) { return foldedCompare(view->names[index], prefix) < 0; });
+  auto first = std::lower_bound(view->byFoldedName.begin(), view->byFoldedName.end(), prefix,
+                                [](const View::Key& key, const std::string& wanted) { return key.folded < wanted; });
   std::vector<std::uint32_t> matched;
-  for (auto it = first; it != view->byFoldedName.end() && hasFoldedPrefix(view->names[*it], prefix); ++it) {
-    if (!view->gone[*it] && dosWildcardMatch(resolved->last, view->names[*it])) matched.push_back(*it);
+  for (auto it = first; it != view->byFoldedName.end() && it->folded.starts_with(prefix); ++it) {
+    if (!view->gone[it->index] && dosWildcardMatch(resolved->last, view->names[it->index])) matched.push_back(it->index);
   }
   std::sort(matched.begin(), matched.end());
 
@@ -164,9 +137,8 @@ void Directory::noteRemoved(const std::string& path) {
   if (known == views_.end()) return;
   View& view = known->second;
   if (view.listed) {
-    auto at = std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), split.last,
-                               [&](std::uint32_t index, const std::string& name) { return foldedLess(view.names[index], name); });
-    if (at != view.byFoldedName.end() && view.names[*at] == split.last) view.gone[*at] = true;
+    auto at = positionOf(view, split.last);
+    if (at != view.byFoldedName.end() && view.names[at->index] == split.last) view.gone[at->index] = true;
     return;
   }
   auto variants = view.variants.find(foldedName(split.last));
@@ -202,10 +174,13 @@ void Directory::takeListing(View& view, const std::string& directory, const Call
     if (!isHiddenName(entry.name)) view.names.push_back(std::move(entry.name));
   }
   view.gone.assign(view.names.size(), false);
-  view.byFoldedName.resize(view.names.size());
-  for (std::uint32_t i = 0; i < view.names.size(); ++i) view.byFoldedName[i] = i;
-  std::sort(view.byFoldedName.begin(), view.byFoldedName.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return foldedLess(view.names[a], view.names[b]); });
+  view.byFoldedName.clear();
+  view.byFoldedName.reserve(view.names.size());
+  for (std::uint32_t i = 0; i < view.names.size(); ++i) view.byFoldedName.push_back({foldedName(view.names[i]), i});
+  std::sort(view.byFoldedName.begin(), view.byFoldedName.end(), [&](const View::Key& a, const View::Key& b) {
+    int order = a.folded.compare(b.folded);
+    return order != 0 ? order < 0 : view.names[a.index] < view.names[b.index];
+  });
   view.listed = true;
 }
 
@@ -215,10 +190,10 @@ std::vector<std::string> Directory::storedNamesOf(const View& view, std::string_
     return variants == view.variants.end() ? std::vector<std::string>{} : variants->second;
   }
   std::vector<std::string> names;
-  auto first = std::partition_point(view.byFoldedName.begin(), view.byFoldedName.end(),
-                                    [&](std::uint32_t index) { return foldedCompare(view.names[index], folded) < 0; });
-  for (auto it = first; it != view.byFoldedName.end() && foldedCompare(view.names[*it], folded) == 0; ++it) {
-    if (!view.gone[*it]) names.push_back(view.names[*it]);
+  auto first = std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), folded,
+                                [](const View::Key& key, std::string_view wanted) { return key.folded < wanted; });
+  for (auto it = first; it != view.byFoldedName.end() && it->folded == folded; ++it) {
+    if (!view.gone[it->index]) names.push_back(view.names[it->index]);
   }
   return names;
 }
@@ -254,16 +229,23 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
   return present.front();
 }
 
+std::vector<Directory::View::Key>::iterator Directory::positionOf(View& view, const std::string& stored) {
+  std::string folded = foldedName(stored);
+  return std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), stored, [&](const View::Key& key, const std::string&) {
+    int order = key.folded.compare(folded);
+    return order != 0 ? order < 0 : view.names[key.index] < stored;
+  });
+}
+
 void Directory::insertListed(View& view, const std::string& stored) {
-  auto at = std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), stored,
-                             [&](std::uint32_t index, const std::string& name) { return foldedLess(view.names[index], name); });
-  if (at != view.byFoldedName.end() && view.names[*at] == stored) {
-    view.gone[*at] = false;
+  auto at = positionOf(view, stored);
+  if (at != view.byFoldedName.end() && view.names[at->index] == stored) {
+    view.gone[at->index] = false;
     return;
   }
   view.names.push_back(stored);
   view.gone.push_back(false);
-  view.byFoldedName.insert(at, static_cast<std::uint32_t>(view.names.size() - 1));
+  view.byFoldedName.insert(at, View::Key{foldedName(stored), static_cast<std::uint32_t>(view.names.size() - 1)});
 }
 
 }  // namespace nightjob

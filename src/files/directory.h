@@ -69,8 +69,13 @@ class Directory {
     bool listed = false;
     std::vector<std::string> names;
     std::vector<bool> gone;
-    // Indices into `names`, sorted by folded name, then bytewise.
-    std::vector<std::uint32_t> byFoldedName;
+    // Every listed name by its folded form, sorted by folded name, then
+    // bytewise, so case variants sit together, the smallest first.
+    struct Key {
+      std::string folded;
+      std::uint32_t index;
+    };
+    std::vector<Key> byFoldedName;
   };
 
   View* viewOf(const std::string& directory, const CallSite& site);
@@ -78,6 +83,8 @@ class Directory {
   std::vector<std::string> storedNamesOf(const View& view, std::string_view folded) const;
   std::optional<DirectoryEntry> probeVariants(View& view, const std::string& directory, std::string_view last,
                                               const CallSite& site);
+  // Where `stored` sits, or would sit, in the listing's index.
+  static std::vector<View::Key>::iterator positionOf(View& view, const std::string& stored);
   void insertListed(View& view, const std::string& stored);
 
   Platform& platform_;

@@ -85,8 +85,6 @@ ResolvedName splitPath(std::string_view path) {
 
 bool isPattern(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-char foldedByte(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-
 std::string foldedName(std::string_view name) {
   std::string folded(name);
   for (char& byte : folded) byte = foldedByte(byte);

@@ -35,7 +35,7 @@ ResolvedName splitPath(std::string_view path);
 bool isPattern(std::string_view name);
 
 // ASCII letters a to z made capitals; every other byte kept.
-char foldedByte(char byte);
+inline char foldedByte(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
 std::string foldedName(std::string_view name);
 
 // True for a name the platform counts as hidden: it begins with a dot.

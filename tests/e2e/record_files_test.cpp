@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -63,7 +64,10 @@ std::string tracedRun(const TempDir& dir, const std::vector<std::string>& strace
   TempDir logs;
   std::vector<std::string> wrapper = {NIGHTJOB_STRACE, "-o", (logs / "trace").string()};
   wrapper.insert(wrapper.end(), straceOptions.begin(), straceOptions.end());
-  result = runNightjob(dir.path(), {.wrapper = wrapper});
+  // LeakSanitizer cannot work under ptrace; the other checks still run.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  std::string options = std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0";
+  result = runNightjob(dir.path(), {.environment = {{"ASAN_OPTIONS", options}}, .wrapper = wrapper});
   return readAll(logs / "trace");
 }
 
