@@ -127,4 +127,3 @@ SysResult FaultPlatform::runProgram(const std::string& program, const std::vecto
 }
 
 }  // namespace nightjob::testing
-

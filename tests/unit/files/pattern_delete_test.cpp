@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "fake_platform.h"
+#include "fault_platform.h"
 #include "failure_of.h"
 #include "files/record_file.h"
 #include "in_directory.h"
@@ -19,7 +19,7 @@ class PatternDeleteTest : public ::testing::Test {
  protected:
   TempDir dir;
   InDirectory inside{dir.path()};
-  FakePlatform platform;
+  FaultPlatform platform;
   Directory directory{platform};
   FileChannel channel;
 
@@ -105,7 +105,7 @@ TEST_F(PatternDeleteTest, RefusedDeletesGiveTheirFailures) {
                         Case{ENOENT, "File not found"}, Case{EIO, "Device I/O error"},
                         Case{EROFS, "Permission denied"}}) {
     dir.write("5_1.maz", "");
-    platform.fault = [&](const FakePlatform::Call& call) { return call.name == "unlink" ? c.error : 0; };
+    platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "unlink" ? c.error : 0; };
     EXPECT_EQ(deleting("5_*.*"), c.failure) << c.error;
   }
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fake_platform.h"
+#include "fault_platform.h"
 #include "failure_of.h"
 #include "in_directory.h"
 #include "temp_dir.h"
@@ -19,7 +19,7 @@ class RecordFileTest : public ::testing::Test {
  protected:
   TempDir dir;
   InDirectory inside{dir.path()};
-  FakePlatform platform;
+  FaultPlatform platform;
   Directory directory{platform};
   FileChannel channel;
   RecordFile file{platform, directory, channel};
@@ -209,8 +209,8 @@ TEST_F(RecordFileTest, RefusedOpensAndCreationsGiveTheirFailures) {
   for (const Case& c : cases) {
     std::filesystem::remove(dir / "user.maz");
     if (c.existing) dir.write("user.maz", "");
-    FakePlatform failing;
-    failing.fault = [&](const FakePlatform::Call& call) { return call.name == "open" ? c.error : 0; };
+    FaultPlatform failing;
+    failing.fault = [&](const FaultPlatform::Call& call) { return call.name == "open" ? c.error : 0; };
     Directory fresh(failing);
     FileChannel closed;
     RecordFile refused(failing, fresh, closed);
@@ -247,7 +247,7 @@ TEST_F(RecordFileTest, RefusedWritesGiveTheirFailures) {
   for (const Case& c : cases) {
     dir.write("user.maz", bytes(60));
     file.open("user.maz", 30);
-    platform.fault = [&](const FakePlatform::Call& call) { return call.name == "pwrite" ? c.error : 0; };
+    platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "pwrite" ? c.error : 0; };
     EXPECT_EQ(failureOfWrite(1), c.failure) << c.error;
     EXPECT_EQ(channel.isOpen(), !c.closes) << c.error;
     platform.fault = nullptr;
@@ -255,7 +255,7 @@ TEST_F(RecordFileTest, RefusedWritesGiveTheirFailures) {
   }
   dir.write("user.maz", bytes(60));
   file.open("user.maz", 30);
-  platform.fault = [&](const FakePlatform::Call& call) { return call.name == "pread" ? EIO : 0; };
+  platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "pread" ? EIO : 0; };
   EXPECT_EQ(failureOfRead(1), "Device I/O error");
   platform.fault = nullptr;
 }

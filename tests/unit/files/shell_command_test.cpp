@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "fake_platform.h"
+#include "fault_platform.h"
 #include "failure_of.h"
 #include "in_directory.h"
 #include "temp_dir.h"
@@ -33,7 +33,7 @@ class ShellCommandTest : public ::testing::Test {
  protected:
   TempDir dir;
   InDirectory inside{dir.path()};
-  FakePlatform platform;
+  FaultPlatform platform;
   HandoverConsole console;
   Directory directory{platform};
 
@@ -96,7 +96,7 @@ TEST_F(ShellCommandTest, AShellThatCannotBeExecutedIsIllegalFunctionCall) {
 
 TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemory) {
   for (int error : {EAGAIN, ENOMEM}) {
-    platform.fault = [&](const FakePlatform::Call& call) { return call.name == "runProgram" ? error : 0; };
+    platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "runProgram" ? error : 0; };
     EXPECT_EQ(running("true"), "Out of memory") << error;
   }
 }
