@@ -35,7 +35,9 @@ constexpr int kMostProbedLetters = 12;
 }
 
 // An lstat error that means the entry is simply not there.
-bool isAbsence(int error) { return refusalOf(error) == Refusal::NoSuchEntry || refusalOf(error) == Refusal::NoSuchDirectory; }
+bool isAbsence(int error) {
+  return refusalOf(error) == Refusal::NoSuchEntry || refusalOf(error) == Refusal::NoSuchDirectory;
+}
 
 std::string joined(const std::string& directory, std::string_view name) {
   return ResolvedName{directory, std::string(name)}.path();
@@ -98,7 +100,8 @@ std::vector<DirectoryEntry> Directory::matching(std::string_view pattern, const 
                                 [](const View::Key& key, const std::string& wanted) { return key.folded < wanted; });
   std::vector<std::uint32_t> matched;
   for (auto it = first; it != view->byFoldedName.end() && it->folded.starts_with(prefix); ++it) {
-    if (!view->gone[it->index] && dosWildcardMatch(resolved->last, view->names[it->index])) matched.push_back(it->index);
+    if (!view->gone[it->index] && dosWildcardMatch(resolved->last, view->names[it->index]))
+      matched.push_back(it->index);
   }
   std::sort(matched.begin(), matched.end());
 
@@ -198,8 +201,8 @@ std::vector<std::string> Directory::storedNamesOf(const View& view, std::string_
   return names;
 }
 
-std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::string& directory,
-                                                       std::string_view last, const CallSite& site) {
+std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::string& directory, std::string_view last,
+                                                       const CallSite& site) {
   std::vector<std::size_t> letters;
   for (std::size_t i = 0; i < last.size(); ++i) {
     if (foldedByte(last[i]) >= 'A' && foldedByte(last[i]) <= 'Z') letters.push_back(i);
@@ -221,7 +224,8 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
     }
     present.push_back(std::move(entry));
   }
-  std::sort(present.begin(), present.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  std::sort(present.begin(), present.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   std::vector<std::string>& known = view.variants[foldedName(last)];
   known.clear();
   for (const DirectoryEntry& entry : present) known.push_back(splitPath(entry.name).last);
@@ -231,10 +235,11 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
 
 std::vector<Directory::View::Key>::iterator Directory::positionOf(View& view, const std::string& stored) {
   std::string folded = foldedName(stored);
-  return std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), stored, [&](const View::Key& key, const std::string&) {
-    int order = key.folded.compare(folded);
-    return order != 0 ? order < 0 : view.names[key.index] < stored;
-  });
+  return std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), stored,
+                          [&](const View::Key& key, const std::string&) {
+                            int order = key.folded.compare(folded);
+                            return order != 0 ? order < 0 : view.names[key.index] < stored;
+                          });
 }
 
 void Directory::insertListed(View& view, const std::string& stored) {

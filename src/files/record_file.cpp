@@ -125,8 +125,8 @@ void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& si
 void RecordFile::write(std::int32_t n, std::span<const char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
   SysResult put = platform_.pwrite(channel_.handle, record.data(), record.size(), position);
-  bool full = put.failed() ? refusalOf(put.error) == Refusal::DiskFull
-                           : static_cast<std::size_t>(put.value) < record.size();
+  bool full =
+      put.failed() ? refusalOf(put.error) == Refusal::DiskFull : static_cast<std::size_t>(put.value) < record.size();
   if (full) {
     // The bytes taken stay; the channel is released at once.
     platform_.close(channel_.handle);

@@ -182,7 +182,8 @@ TEST(RecordFiles, ADirectoryInPlaceOfTheRosterFailsAtItsOpen) {
 
 TEST(RecordFiles, NamesInOtherCasesAreTheRunsFiles) {
   TempDir dir;
-  std::string before = roster({{4, playerRecord("Gone Player", "01-01-1990")}, {5, playerRecord("Kept", "01-01-2000")}});
+  std::string before =
+      roster({{4, playerRecord("Gone Player", "01-01-1990")}, {5, playerRecord("Kept", "01-01-2000")}});
   dataDirectory(dir, "");
   dir.write("USER.MAZ", before);
   dir.write("User.Bak", "old backup");

@@ -10,7 +10,8 @@ SysResult failedWith(int error) { return SysResult{-1, error}; }
 }  // namespace
 
 int FaultPlatform::count(std::string_view name) const {
-  return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const Call& call) { return call.name == name; }));
+  return static_cast<int>(
+      std::count_if(calls.begin(), calls.end(), [&](const Call& call) { return call.name == name; }));
 }
 
 int FaultPlatform::enter(std::string name, std::string subject) {
@@ -90,7 +91,6 @@ SysResult FaultPlatform::listDirectory(const std::string& path, std::vector<DirE
   if (int error = enter("listDirectory", path)) return failedWith(error);
   return FakePlatform::listDirectory(path, entries);
 }
-
 
 SysResult FaultPlatform::getTerminalMode(int fd, termios& mode) {
   if (int error = enter("getTerminalMode", std::to_string(fd))) return failedWith(error);

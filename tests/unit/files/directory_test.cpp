@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "fault_platform.h"
 #include "failure_of.h"
+#include "fault_platform.h"
 #include "in_directory.h"
 #include "temp_dir.h"
 
@@ -100,8 +100,8 @@ TEST_F(DirectoryTest, LookupsThatFailRaiseAndNeverAnswerAbsent) {
     const char* failure;
   };
   const Fault faults[] = {
-      {"lstat", EIO, "Device I/O error"},    {"lstat", EACCES, "Path/File access error"},
-      {"lstat", ENOMEM, "Out of memory"},    {"listDirectory", EMFILE, "Too many files"},
+      {"lstat", EIO, "Device I/O error"},         {"lstat", EACCES, "Path/File access error"},
+      {"lstat", ENOMEM, "Out of memory"},         {"listDirectory", EMFILE, "Too many files"},
       {"listDirectory", EIO, "Device I/O error"}, {"listDirectory", EACCES, "Path/File access error"},
   };
   dir.write("5_1.maz", "");

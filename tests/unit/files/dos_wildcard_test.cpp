@@ -30,7 +30,7 @@ TEST(DosWildcard, MatchesBaseNameAndExtensionSeparately) {
       {"a*b.x", "aZZZ.x", true},  // nothing after * counts
       {"a?c", "abc", true},
       {"a?c", "ac", false},
-      {"ab?", "ab", true},       // ? at the end matches none
+      {"ab?", "ab", true},  // ? at the end matches none
       {"ab??.t?", "ab.t", true},
       {"ab??.t?", "abcde.t", false},
       {"?", "", true},
@@ -46,7 +46,7 @@ TEST(DosWildcard, MatchesBaseNameAndExtensionSeparately) {
 
 TEST(DosWildcard, LiteralPrefixIsSharedByEveryMatch) {
   EXPECT_EQ(literalPrefix("5_*.*"), "5_");
-  EXPECT_EQ(literalPrefix("abc.*"), "abc");    // ABC matches
+  EXPECT_EQ(literalPrefix("abc.*"), "abc");  // ABC matches
   EXPECT_EQ(literalPrefix("abc.d?"), "abc");
   EXPECT_EQ(literalPrefix("a.b*.c"), "a.b");
   EXPECT_EQ(literalPrefix("*.maz"), "");

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "fault_platform.h"
 #include "failure_of.h"
+#include "fault_platform.h"
 #include "files/record_file.h"
 #include "in_directory.h"
 #include "temp_dir.h"
@@ -101,9 +101,9 @@ TEST_F(PatternDeleteTest, RefusedDeletesGiveTheirFailures) {
     int error;
     const char* failure;
   };
-  for (const Case& c : {Case{EACCES, "Path/File access error"}, Case{EPERM, "Path/File access error"},
-                        Case{ENOENT, "File not found"}, Case{EIO, "Device I/O error"},
-                        Case{EROFS, "Permission denied"}}) {
+  for (const Case& c :
+       {Case{EACCES, "Path/File access error"}, Case{EPERM, "Path/File access error"}, Case{ENOENT, "File not found"},
+        Case{EIO, "Device I/O error"}, Case{EROFS, "Permission denied"}}) {
     dir.write("5_1.maz", "");
     platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "unlink" ? c.error : 0; };
     EXPECT_EQ(deleting("5_*.*"), c.failure) << c.error;

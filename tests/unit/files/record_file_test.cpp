@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fault_platform.h"
 #include "failure_of.h"
+#include "fault_platform.h"
 #include "in_directory.h"
 #include "temp_dir.h"
 
@@ -200,10 +200,10 @@ TEST_F(RecordFileTest, RefusedOpensAndCreationsGiveTheirFailures) {
     const char* failure;
   };
   const Case cases[] = {
-      {EACCES, true, "Path/File access error"}, {EMFILE, true, "Path/File access error"},
-      {EBUSY, true, "Permission denied"},       {EIO, true, "Device I/O error"},
-      {EROFS, false, "Permission denied"},      {ENOSPC, false, "Too many files"},
-      {EMLINK, false, "Too many files"},        {ENOTDIR, false, "Path not found"},
+      {EACCES, true, "Path/File access error"},  {EMFILE, true, "Path/File access error"},
+      {EBUSY, true, "Permission denied"},        {EIO, true, "Device I/O error"},
+      {EROFS, false, "Permission denied"},       {ENOSPC, false, "Too many files"},
+      {EMLINK, false, "Too many files"},         {ENOTDIR, false, "Path not found"},
       {EACCES, false, "Path/File access error"},
   };
   for (const Case& c : cases) {
@@ -240,8 +240,10 @@ TEST_F(RecordFileTest, RefusedWritesGiveTheirFailures) {
     bool closes;
   };
   const Case cases[] = {
-      {ENOSPC, "Disk full", true},     {EDQUOT, "Disk full", true},
-      {EIO, "Device I/O error", false}, {EAGAIN, "Permission denied", false},
+      {ENOSPC, "Disk full", true},
+      {EDQUOT, "Disk full", true},
+      {EIO, "Device I/O error", false},
+      {EAGAIN, "Permission denied", false},
       {EBADF, "Path/File access error", false},
   };
   for (const Case& c : cases) {

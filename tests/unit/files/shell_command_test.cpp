@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "fault_platform.h"
 #include "failure_of.h"
+#include "fault_platform.h"
 #include "in_directory.h"
 #include "temp_dir.h"
 
@@ -41,7 +41,9 @@ class ShellCommandTest : public ::testing::Test {
     return failureOf([&] { shellCommand(platform, console, directory, command); });
   }
 
-  void useShell(const std::string& program) { platform.environmentStrings = {"PATH=/usr/bin:/bin", "COMSPEC=" + program}; }
+  void useShell(const std::string& program) {
+    platform.environmentStrings = {"PATH=/usr/bin:/bin", "COMSPEC=" + program};
+  }
 };
 
 TEST_F(ShellCommandTest, RunsUpTo124CharactersAndStartsNothingBeyond) {
