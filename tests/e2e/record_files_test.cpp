@@ -141,9 +141,20 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
   RunResult result;
   std::string trace = tracedRun(dir, {"-e", "trace=openat,getdents64"}, result);
   ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+  // A listing is an open of a directory whose descriptor is then read; a
+  // directory opened only to be flushed is not one.
+  static const std::regex directoryOpen(R"re(^openat\(.*O_DIRECTORY.*\) += (\d+)$)re");
+  static const std::regex directoryRead(R"re(^getdents64\((\d+),)re");
+  std::map<std::string, bool> readSinceOpen;
   int listings = 0;
   for (const std::string& line : linesOf(trace)) {
-    if (line.starts_with("openat(") && line.find("O_DIRECTORY") != std::string::npos) ++listings;
+    std::smatch match;
+    if (std::regex_match(line, match, directoryOpen)) {
+      readSinceOpen[match[1]] = false;
+    } else if (std::regex_search(line, match, directoryRead) && !readSinceOpen[match[1]]) {
+      readSinceOpen[match[1]] = true;
+      ++listings;
+    }
   }
   EXPECT_LE(listings, 1) << "the directory was read " << listings << " times";
 
