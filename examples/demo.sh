@@ -11,7 +11,14 @@ cp -a "$data" "$work/after"
 
 echo "== nightjob in $work/after"
 status=0
+# The example directory is a snapshot of the night of 12-22-2026: with
+# libfaketime present, the run sees that night's clock.
+faketime_lib=$(find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1)
+if [ -n "$faketime_lib" ]; then
+  export LD_PRELOAD=$faketime_lib FAKETIME="2026-12-22 23:30:00" FAKETIME_DONT_FAKE_MONOTONIC=1
+fi
 (cd "$work/after" && "$binary") > "$work/console.txt" || status=$?
+unset LD_PRELOAD FAKETIME
 tr -d '\r' < "$work/console.txt"
 echo "== exit status $status"
 echo "== files changed"

@@ -1,0 +1,339 @@
+// The whole maintenance run on the built binary, in fresh game directories,
+// on a fixed day: 02-19-1996.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "game_dir.h"
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace nightjob::testing {
+namespace {
+
+constexpr const char* kToday = "02-19-1996";
+const RunOptions kOnToday = {.fakeTime = "1996-02-19 12:00:00"};
+
+std::string fiftyVacantToday() { return roster({}, kToday); }
+
+int position(const std::string& text) { return std::stoi(text); }
+
+void expectValidPositions(const Reroll& reroll) {
+  for (const std::string* drawn : {&reroll.newMerchant, &reroll.newWell, &reroll.newPit}) {
+    EXPECT_GE(position(*drawn), 1);
+    EXPECT_LE(position(*drawn), 100);
+    EXPECT_EQ(std::to_string(position(*drawn)), *drawn);
+  }
+  EXPECT_NE(reroll.newMerchant, reroll.oldMerchant);
+  EXPECT_NE(reroll.newWell, reroll.oldWell);
+  EXPECT_NE(reroll.newWell, reroll.newMerchant);
+  EXPECT_NE(reroll.newPit, reroll.oldPit);
+  EXPECT_NE(reroll.newPit, reroll.newMerchant);
+}
+
+TEST(MaintenanceRun, DirectoryWithOnlyALimitFile) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+
+  Reroll reroll = parseReroll(result.out);
+  EXPECT_EQ(reroll.oldMerchant, "7");
+  EXPECT_EQ(reroll.oldWell, "7");
+  EXPECT_EQ(reroll.oldPit, "7");
+  expectValidPositions(reroll);
+  EXPECT_EQ(reroll.rest, "Creating User.maz file\r\n");
+
+  EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday());
+  EXPECT_EQ(dir.read("user.bak"), fiftyVacantToday());
+  EXPECT_EQ(dir.read("daily2.fil"), dailyFile(kToday, "7", reroll.newWell, reroll.newPit, reroll.newMerchant));
+  EXPECT_EQ(dir.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+}
+
+TEST(MaintenanceRun, SecondRunFindsWhatTheFirstMade) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  ASSERT_EQ(runNightjob(dir.path(), kOnToday).exitStatus, 0);
+  std::string daily = dir.read("daily2.fil");
+
+  RunResult second = runNightjob(dir.path(), kOnToday);
+  ASSERT_EQ(second.exitStatus, 0) << second.out;
+  Reroll reroll = parseReroll(second.out);
+  // Old positions are those the first run wrote: well, pit, merchant lines.
+  EXPECT_EQ(dailyFile(kToday, "7", reroll.oldWell, reroll.oldPit, reroll.oldMerchant), daily);
+  expectValidPositions(reroll);
+  EXPECT_EQ(reroll.rest, "");  // no "Creating" line, no removal
+  EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday());
+}
+
+TEST(MaintenanceRun, NoLimitFileEndsInThePurgeWithFilesAsBefore) {
+  TempDir dir;
+  std::string daily = dailyFile("01-01-1990", "7", "12", "55", "81");
+  std::string players = roster({rosterRecord("Rogue", "01-15-1995")});
+  dir.write("daily2.fil", daily);
+  dir.write("user.maz", players);
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  EXPECT_EQ(result.exitStatus, 1);
+  Reroll reroll = parseReroll(result.out);
+  EXPECT_EQ(maskAddresses(reroll.rest), maskedReport("File not found"));
+  EXPECT_EQ(dir.read("daily2.fil"), daily);
+  EXPECT_EQ(dir.read("user.maz"), players);
+  EXPECT_EQ(dir.read("user.bak"), players);
+}
+
+TEST(MaintenanceRun, RemovesAPlayerAwayLongerThanTheLimit) {
+  TempDir dir;
+  dir.write("limit.fil", "365\r\n");
+  std::string before = roster({rosterRecord("Rogue", "01-15-1995"), rosterRecord("Stays", "03-01-1995")});
+  dir.write("user.maz", before);
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  ASSERT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(parseReroll(result.out).rest, "Removed: Rogue               last on:01-15-1995 # days: 398 \r\n");
+  EXPECT_EQ(dir.read("user.bak"), before);
+  EXPECT_EQ(dir.read("user.maz"), roster({vacantRecord(kToday), rosterRecord("Stays", "03-01-1995")}));
+}
+
+TEST(MaintenanceRun, KeepRuleOnTheAbsoluteDistance) {
+  // Today is day 728619; with a limit of 30, 30 away either way stays.
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  std::vector<std::string> players = {
+      rosterRecord("Thirty before", "01-18-1996"), rosterRecord("Thirty-one before", "01-17-1996"),
+      rosterRecord("Thirty ahead", "03-18-1996"),  rosterRecord("Thirty-one ahead", "03-19-1996"),
+      rosterRecord("Forty ahead", "03-28-1996"),   rosterRecord("Nonesuch", "01-01-1900"),
+      rosterRecord("NONE", kToday),                rosterRecord("old", "12-31-1992")};
+  dir.write("user.maz", roster(players));
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  ASSERT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(parseReroll(result.out).rest,
+            "Removed: Thirty-one before   last on:01-17-1996 # days: 31 \r\n"
+            "Removed: Thirty-one ahead    last on:03-19-1996 # days:-31 \r\n"
+            "Removed: Forty ahead         last on:03-28-1996 # days:-40 \r\n"
+            "Removed: old                 last on:12-31-1992 # days: 1142 \r\n");
+  std::string vacant = vacantRecord(kToday);
+  EXPECT_EQ(dir.read("user.maz"), roster({players[0], vacant, players[2], vacant, vacant, players[5], players[6], vacant}));
+}
+
+TEST(MaintenanceRun, LimitsTakeEffectAsRead) {
+  struct Case {
+    const char* limit;
+    int removed;
+  } cases[] = {{"-1\r\n", 2}, {"0\r\n", 1}, {"2.5\r\n", 0}, {"none\r\n", 1}, {"\r\n", 1}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("limit.fil", c.limit);
+    dir.write("user.maz", roster({rosterRecord("Today", kToday), rosterRecord("Yesterday", "02-18-1996")}));
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    ASSERT_EQ(result.exitStatus, 0) << c.limit;
+    std::string rest = parseReroll(result.out).rest;
+    EXPECT_EQ(static_cast<int>(std::count(rest.begin(), rest.end(), '\n')), c.removed) << c.limit << rest;
+  }
+}
+
+TEST(MaintenanceRun, EmptyOrBlankLimitFileFailsInThePurge) {
+  for (const char* limit : {"", "   ", "\x1a" "30\r\n"}) {
+    TempDir dir;
+    dir.write("limit.fil", limit);
+    dir.write("user.maz", fiftyVacantToday());
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), maskedReport("Input past end of file"));
+    EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday());
+  }
+}
+
+TEST(MaintenanceRun, ZeroByteRosterFreesEverySlot) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  dir.write("user.maz", "");
+  dir.write("3_1.maz", "x");
+  dir.write("3_9.DAT", "x");
+  dir.write("3.plr", "x");
+  dir.write("13_1.maz", "x");
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  ASSERT_EQ(result.exitStatus, 0);
+  // A slot of zero bytes is too old; its figure is today's day number less
+  // that of month 1, day 1, year 0: 728619 - 32.
+  std::string shown = "Removed:  last on: # days: 728587 \r\n";  // zero bytes are left out of a redirected stream
+  std::string expected;
+  for (int slot = 0; slot < 50; ++slot) expected += shown;
+  EXPECT_EQ(parseReroll(result.out).rest, expected);
+  EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday());
+  EXPECT_EQ(dir.read("user.bak"), "");
+  EXPECT_EQ(dir.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+}
+
+TEST(MaintenanceRun, PlayerFilesOfAFreedSlot) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  std::vector<std::string> players(10, vacantRecord(kToday));
+  players[0] = rosterRecord("One", "01-01-1995");
+  players[6] = rosterRecord("Seven", "01-01-1995");
+  dir.write("user.maz", roster(players));
+  for (const char* name : {"1_1.maz", "1_2.MAZ", "1_x", "1.plr", "10_1.maz", "11.plr", "7_2.maz", "7.PLR", "1_.dir"}) {
+    dir.write(name, "x");
+  }
+  ::mkdir((dir / "1_d.maz").c_str(), 0755);
+  dir.write(".1_h.maz", "x");
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+  // Slot 1 loses 1_*.* and 1.plr; slot 7 has no 7_1.maz, so only 7.PLR goes.
+  EXPECT_EQ(dir.listing(), ".1_h.maz\n10_1.maz\n11.plr\n1_d.maz\n7_2.maz\ndaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+}
+
+TEST(MaintenanceRun, RosterLongerThanFiftySlotsKeepsItsTail) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  std::string players = roster({rosterRecord("Gone", "01-01-1995")}) + "tail bytes";
+  dir.write("user.maz", players);
+  ASSERT_EQ(runNightjob(dir.path(), kOnToday).exitStatus, 0);
+  EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday().substr(0, 30) + players.substr(30));
+}
+
+TEST(MaintenanceRun, ShortRosterIsCompletedToFiftySlots) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  std::string players = rosterRecord("Stays", kToday) + rosterRecord("Cut", kToday).substr(0, 25);
+  dir.write("user.maz", players);
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  ASSERT_EQ(result.exitStatus, 0);
+  // Slot 2 reads its 25 bytes and 5 zero bytes: its year is "199" -> too old.
+  std::string after = dir.read("user.maz");
+  EXPECT_EQ(after.size(), 1500u);
+  EXPECT_EQ(after.substr(0, 30), players.substr(0, 30));
+  EXPECT_EQ(after.substr(30), roster({}, kToday).substr(30));
+}
+
+TEST(MaintenanceRun, FilesStoredInCapitalsAreTheRunsFiles) {
+  TempDir dir;
+  dir.write("LIMIT.FIL", "30\r\n");
+  dir.write("DAILY2.FIL", dailyFile("x", "2.50", "4", "5", "6"));
+  std::string players = roster({rosterRecord("Gone", "01-01-1995")});
+  dir.write("USER.MAZ", players);
+  dir.write("USER.BAK", "stale");
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+  Reroll reroll = parseReroll(result.out);
+  EXPECT_EQ(reroll.oldMerchant, "6");
+  EXPECT_EQ(dir.listing(), "DAILY2.FIL\nLIMIT.FIL\nUSER.BAK\nUSER.MAZ\n");
+  EXPECT_EQ(dir.read("USER.BAK"), players);
+  EXPECT_EQ(dir.read("DAILY2.FIL"), dailyFile(kToday, "2.5", reroll.newWell, reroll.newPit, reroll.newMerchant));
+}
+
+TEST(MaintenanceRun, DamagedDailyStateFile) {
+  struct Case {
+    std::string daily;
+    std::string oldMerchant;  // empty: the run fails in stage 1
+    std::string carriedLine;
+  } cases[] = {
+      {"01-01-1990\r\n 7 \r\n 8 \r\n 9 \r\n", "", ""},
+      {"01-01-1990\n 7 \n 8 \n 9 \n 10 \n", "", ""},
+      {"", "", ""},
+      {"01,01\r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n", "9", " 1 \r\n"},
+      {"x\r\n\r\n&H10\r\n 1D1 \r\n 5E-1 \r\n", ".5", " 0 \r\n"},
+      {"x\r\n -3 \r\n 8 \r\n 9 \r\n 10\x1a 11 \r\n", "10", "-3 \r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("limit.fil", "30\r\n");
+    dir.write("daily2.fil", c.daily);
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    if (c.oldMerchant.empty()) {
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(maskAddresses(result.out), maskedReport("Input past end of file"));
+      EXPECT_EQ(dir.read("daily2.fil"), c.daily);
+      EXPECT_EQ(dir.listing(), "daily2.fil\nlimit.fil\n");
+      continue;
+    }
+    ASSERT_EQ(result.exitStatus, 0) << c.daily;
+    Reroll reroll = parseReroll(result.out);
+    EXPECT_EQ(reroll.oldMerchant, c.oldMerchant);
+    EXPECT_EQ(dir.read("daily2.fil").substr(12, c.carriedLine.size()), c.carriedLine);
+  }
+}
+
+TEST(MaintenanceRun, DirectoryInPlaceOfTheDailyStateFile) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  ::mkdir((dir / "daily2.fil").c_str(), 0755);
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(maskAddresses(result.out), maskedReport("Path/File access error"));
+}
+
+TEST(MaintenanceRun, ReadOnlyDailyStateFileIsKeptAndTheRunFailsAtTheRewrite) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  std::string daily = dailyFile("01-01-1990", "7", "12", "55", "81");
+  dir.write("daily2.fil", daily);
+  ::chmod((dir / "daily2.fil").c_str(), 0444);
+  dir.write("user.maz", roster({rosterRecord("Gone", "01-01-1995")}));
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  EXPECT_EQ(result.exitStatus, 1);
+  std::string rest = parseReroll(result.out).rest;
+  EXPECT_EQ(maskAddresses(rest), "Removed: Gone                last on:01-01-1995 # days: 412 \r\n" +
+                                     maskedReport("Path/File access error"));
+  EXPECT_EQ(dir.read("daily2.fil"), daily);
+  EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday());  // the purge stays done
+  EXPECT_EQ(dir.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+}
+
+TEST(MaintenanceRun, ReadOnlyRosterFailsAtTheFirstWriteBack) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  std::string players = fiftyVacantToday();
+  dir.write("user.maz", players);
+  ::chmod((dir / "user.maz").c_str(), 0444);
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), maskedReport("Path/File access error"));
+  EXPECT_EQ(dir.read("user.maz"), players);
+  EXPECT_EQ(dir.read("user.bak"), players);
+}
+
+TEST(MaintenanceRun, ReadOnlyPlayerFileStopsThePurgeAtItsSlot) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  std::vector<std::string> players = {rosterRecord("First", "01-01-1995"), rosterRecord("Second", "01-01-1995"),
+                                      rosterRecord("Third", "01-01-1995")};
+  dir.write("user.maz", roster(players));
+  dir.write("1_1.maz", "x");
+  dir.write("2_1.maz", "x");
+  dir.write("2.plr", "x");
+  ::chmod((dir / "2.plr").c_str(), 0444);
+  std::string daily = dailyFile("01-01-1990", "7", "12", "55", "81");
+  dir.write("daily2.fil", daily);
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  EXPECT_EQ(result.exitStatus, 1);
+  std::string rest = maskAddresses(parseReroll(result.out).rest);
+  EXPECT_EQ(rest, "Removed: First               last on:01-01-1995 # days: 412 \r\n"
+                  "Removed: Second              last on:01-01-1995 # days: 412 \r\n" +
+                      maskedReport("Path/File access error"));
+  std::string after = dir.read("user.maz");
+  EXPECT_EQ(after.substr(0, 30), vacantRecord(kToday));
+  EXPECT_EQ(after.substr(30), roster(players).substr(30));  // slot 2 not written back
+  EXPECT_EQ(dir.read("daily2.fil"), daily);
+  EXPECT_EQ(dir.listing(), "2.plr\ndaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+}
+
+TEST(MaintenanceRun, AHugeYearInTheRosterOverflows) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  dir.write("user.maz", roster({rosterRecord("Huge", "01-01-9E99")}));
+  RunResult result = runNightjob(dir.path(), kOnToday);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), maskedReport("Overflow"));
+}
+
+TEST(MaintenanceRun, ReportsOnAFailureCarryTheSameAddressEveryRun) {
+  TempDir dir;
+  RunResult first = runNightjob(dir.path(), kOnToday);
+  RunResult second = runNightjob(dir.path(), kOnToday);
+  EXPECT_EQ(first.exitStatus, 1);
+  std::string report = parseReroll(first.out).rest;
+  EXPECT_EQ(maskAddresses(report), maskedReport("File not found"));
+  EXPECT_EQ(parseReroll(second.out).rest, report);
+}
+
+}  // namespace
+}  // namespace nightjob::testing
