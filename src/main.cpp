@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <span>
 
 #include "failure/run_end.h"
@@ -44,5 +45,7 @@ int main(int argc, char** argv) {
     return maintenanceRun(services);
   } catch (const RunFailure& failure) {
     return failureEnd(services, failure);
+  } catch (const std::bad_alloc&) {
+    return failureEnd(services, RunFailure(FailureNumber::OutOfMemory, CallSite::current()));
   }
 }

@@ -39,6 +39,12 @@ bool isAbsence(int error) {
   return refusalOf(error) == Refusal::NoSuchEntry || refusalOf(error) == Refusal::NoSuchDirectory;
 }
 
+// Ordinary files match a delete, and so do links, which deletion removes
+// themselves without following them; directories and other entries never do.
+bool isDeletable(const FileInfo& info) {
+  return info.type == EntryType::Regular || info.type == EntryType::SymbolicLink;
+}
+
 std::string joined(const std::string& directory, std::string_view name) {
   return ResolvedName{directory, std::string(name)}.path();
 }
@@ -87,7 +93,7 @@ std::vector<DirectoryEntry> Directory::matching(std::string_view pattern, const 
   std::vector<DirectoryEntry> found;
   if (!isPattern(resolved->last)) {
     std::optional<DirectoryEntry> entry = find(pattern, site);
-    if (entry && entry->info.type == EntryType::Regular) found.push_back(*entry);
+    if (entry && isDeletable(entry->info)) found.push_back(*entry);
     return found;
   }
   View* view = viewOf(resolved->directory, site);
@@ -111,7 +117,7 @@ std::vector<DirectoryEntry> Directory::matching(std::string_view pattern, const 
     if (looked.failed()) {
       if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, site);
       view->gone[index] = true;
-    } else if (entry.info.type == EntryType::Regular) {
+    } else if (isDeletable(entry.info)) {
       found.push_back(std::move(entry));
     }
   }

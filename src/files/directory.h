@@ -44,9 +44,9 @@ class Directory {
   // raises the failure its refusal maps to.
   std::optional<DirectoryEntry> find(std::string_view name, const CallSite& site);
 
-  // The ordinary files that a DOS wildcard pattern (or a plain name) matches,
-  // in directory order: never directories, hidden files (a leading dot) or
-  // links. A plain name gives at most the one entry that `find` picks.
+  // The ordinary files and links that a DOS wildcard pattern (or a plain
+  // name) matches, in directory order: never directories or hidden files (a
+  // leading dot). A plain name gives at most the one entry that `find` picks.
   std::vector<DirectoryEntry> matching(std::string_view pattern, const CallSite& site);
 
   // Keep the view in step with the run's own changes; `path` is the name

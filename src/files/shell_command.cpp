@@ -34,8 +34,7 @@ void shellCommand(Platform& platform, Console& console, Directory& directory, st
   // could not be started fails.
   if (ran.failed()) {
     Refusal refusal = refusalOf(ran.error);
-    // EAGAIN from a process creation is the lack of processes.
-    if (refusal == Refusal::NoMemory || refusal == Refusal::SharingViolation) {
+    if (refusal == Refusal::NoMemory) {
       raiseFailure(FailureNumber::OutOfMemory, site);
     }
     raiseFailure(FailureNumber::IllegalFunctionCall, site);

@@ -24,6 +24,8 @@ enum class EntryType { Regular, Directory, SymbolicLink, Other };
 struct FileInfo {
   EntryType type = EntryType::Other;
   unsigned mode = 0;  // permission bits only
+  uid_t owner = 0;
+  gid_t group = 0;
   long long size = 0;
   dev_t device = 0;
   ino_t inode = 0;
@@ -69,6 +71,7 @@ class Platform {
   virtual SysResult fsync(int fd) = 0;
   virtual SysResult fstat(int fd, FileInfo& info) = 0;
   virtual SysResult fchmod(int fd, unsigned mode) = 0;
+  virtual SysResult fchown(int fd, uid_t owner, gid_t group) = 0;
   virtual SysResult lstat(const std::string& path, FileInfo& info) = 0;
   virtual SysResult unlink(const std::string& path) = 0;
   // Renames `from` over `to`, replacing an existing `to`.
@@ -101,12 +104,15 @@ class Platform {
   virtual std::vector<std::string> environment() = 0;
   // Starts `program` with the arguments `arguments` (argv[0] included),
   // inheriting the environment and the standard streams, and waits for it
-  // to end; SIGINT and SIGQUIT are ignored meanwhile and get their default
-  // actions in the child. value is the wait status. error is the errno of a
-  // failed start: of the exec when the program could not be executed, of
-  // the process creation when no process could be made.
+  // to end; SIGINT and SIGQUIT are ignored meanwhile, and they and SIGPIPE
+  // get their default actions in the child. value is the wait status.
+  // error is the errno of a failed start: of the exec when the program
+  // could not be executed, of the process creation when no process could
+  // be made (ENOMEM, also for a lack of processes).
   virtual SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
-  // Calls `handler` with the signal number on SIGINT, SIGTERM, SIGHUP and SIGQUIT.
+  // Calls `handler` with the signal number on SIGINT, SIGTERM, SIGHUP and
+  // SIGQUIT. SIGPIPE is ignored from then on: a console reader that goes
+  // away must not stop the run half way (writes to it just fail).
   virtual void onTerminatingSignal(void (*handler)(int signal)) = 0;
   // Ends the process by `signal` as its default action would.
   [[noreturn]] virtual void dieBySignal(int signal) = 0;

@@ -49,6 +49,8 @@ void fill(const struct stat& st, FileInfo& info) {
   info.size = st.st_size;
   info.device = st.st_dev;
   info.inode = st.st_ino;
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
 }
 
 class PosixPlatform final : public Platform {
@@ -92,6 +94,8 @@ class PosixPlatform final : public Platform {
   }
 
   SysResult fchmod(int fd, unsigned mode) override { return resultOf(::fchmod(fd, mode)); }
+
+  SysResult fchown(int fd, uid_t owner, gid_t group) override { return resultOf(::fchown(fd, owner, group)); }
 
   SysResult lstat(const std::string& path, FileInfo& info) override {
     struct stat st {};
@@ -211,6 +215,7 @@ class PosixPlatform final : public Platform {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -222,7 +227,8 @@ class PosixPlatform final : public Platform {
 
     SysResult result;
     if (spawnError != 0) {
-      result = {-1, spawnError};
+      // EAGAIN here is the lack of processes, whatever it means for files.
+      result = {-1, spawnError == EAGAIN ? ENOMEM : spawnError};
     } else {
       int status = 0;
       while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -240,6 +246,10 @@ class PosixPlatform final : public Platform {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &action, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
   }
 
   [[noreturn]] void dieBySignal(int signal) override {

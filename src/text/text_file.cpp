@@ -147,10 +147,12 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
 void TextFile::createReplacement(const std::string& storedName, Replacement how, const CallSite& site) {
   requireClosed(site);
   unsigned mode = kNewFileMode & ~platform_.umask();
+  std::optional<DirectoryEntry> old;
   if (how == Replacement::OverExisting) {
-    std::optional<DirectoryEntry> old = directory_.find(storedName, site);
+    old = directory_.find(storedName, site);
     if (!old) raiseFailure(FailureNumber::FileNotFound, site);
-    mode = old->info.mode & 0777;
+    // A link's own bits say nothing: the new file then gets the default.
+    if (old->info.type == EntryType::Regular) mode = old->info.mode & 0777;
   }
 
   std::string temporary = replacementNameFor(storedName);
@@ -164,6 +166,10 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
     platform_.unlink(temporary);
     raiseFailure(createFailure(chmodded.error), site);
   }
+  // The new file keeps the old one's owner where the process may give it
+  // (a run as root over a game-owned directory); otherwise it is the runner's,
+  // as any newly created file would be.
+  if (old && old->info.type == EntryType::Regular) platform_.fchown(fd, old->info.owner, old->info.group);
 
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::TextOutput;

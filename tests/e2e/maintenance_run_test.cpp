@@ -16,6 +16,12 @@ const RunOptions kOnToday = {.fakeTime = "1996-02-19 12:00:00"};
 
 std::string fiftyVacantToday() { return roster({}, kToday); }
 
+// A removal line as a redirected console shows it.
+std::string removal(std::string_view name, std::string_view lastOn, std::string_view figure) {
+  return "Removed: " + rosterRecord(name, lastOn).substr(0, 20) + " last on:" + std::string(lastOn) + " # days:" +
+         std::string(figure) + " \r\n";
+}
+
 int position(const std::string& text) { return std::stoi(text); }
 
 void expectValidPositions(const Reroll& reroll) {
@@ -88,7 +94,7 @@ TEST(MaintenanceRun, RemovesAPlayerAwayLongerThanTheLimit) {
   dir.write("user.maz", before);
   RunResult result = runNightjob(dir.path(), kOnToday);
   ASSERT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(parseReroll(result.out).rest, "Removed: Rogue               last on:01-15-1995 # days: 398 \r\n");
+  EXPECT_EQ(parseReroll(result.out).rest, removal("Rogue", "01-15-1995", " 398"));
   EXPECT_EQ(dir.read("user.bak"), before);
   EXPECT_EQ(dir.read("user.maz"), roster({vacantRecord(kToday), rosterRecord("Stays", "03-01-1995")}));
 }
@@ -106,10 +112,8 @@ TEST(MaintenanceRun, KeepRuleOnTheAbsoluteDistance) {
   RunResult result = runNightjob(dir.path(), kOnToday);
   ASSERT_EQ(result.exitStatus, 0);
   EXPECT_EQ(parseReroll(result.out).rest,
-            "Removed: Thirty-one before   last on:01-17-1996 # days: 31 \r\n"
-            "Removed: Thirty-one ahead    last on:03-19-1996 # days:-31 \r\n"
-            "Removed: Forty ahead         last on:03-28-1996 # days:-40 \r\n"
-            "Removed: old                 last on:12-31-1992 # days: 1142 \r\n");
+            removal("Thirty-one before", "01-17-1996", " 31") + removal("Thirty-one ahead", "03-19-1996", "-31") +
+                removal("Forty ahead", "03-28-1996", "-40") + removal("old", "12-31-1992", " 1142"));
   std::string vacant = vacantRecord(kToday);
   EXPECT_EQ(dir.read("user.maz"), roster({players[0], vacant, players[2], vacant, vacant, players[5], players[6], vacant}));
 }
@@ -271,10 +275,10 @@ TEST(MaintenanceRun, ReadOnlyDailyStateFileIsKeptAndTheRunFailsAtTheRewrite) {
   RunResult result = runNightjob(dir.path(), kOnToday);
   EXPECT_EQ(result.exitStatus, 1);
   std::string rest = parseReroll(result.out).rest;
-  EXPECT_EQ(maskAddresses(rest), "Removed: Gone                last on:01-01-1995 # days: 412 \r\n" +
+  EXPECT_EQ(maskAddresses(rest), removal("Gone", "01-01-1995", " 412") +
                                      maskedReport("Path/File access error"));
   EXPECT_EQ(dir.read("daily2.fil"), daily);
-  EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday());  // the purge stays done
+  EXPECT_EQ(dir.read("user.maz"), roster({vacantRecord(kToday)}));  // the purge stays done
   EXPECT_EQ(dir.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
 }
 
@@ -306,8 +310,7 @@ TEST(MaintenanceRun, ReadOnlyPlayerFileStopsThePurgeAtItsSlot) {
   RunResult result = runNightjob(dir.path(), kOnToday);
   EXPECT_EQ(result.exitStatus, 1);
   std::string rest = maskAddresses(parseReroll(result.out).rest);
-  EXPECT_EQ(rest, "Removed: First               last on:01-01-1995 # days: 412 \r\n"
-                  "Removed: Second              last on:01-01-1995 # days: 412 \r\n" +
+  EXPECT_EQ(rest, removal("First", "01-01-1995", " 412") + removal("Second", "01-01-1995", " 412") +
                       maskedReport("Path/File access error"));
   std::string after = dir.read("user.maz");
   EXPECT_EQ(after.substr(0, 30), vacantRecord(kToday));
@@ -327,12 +330,54 @@ TEST(MaintenanceRun, AHugeYearInTheRosterOverflows) {
 
 TEST(MaintenanceRun, ReportsOnAFailureCarryTheSameAddressEveryRun) {
   TempDir dir;
+  dir.write("user.maz", fiftyVacantToday());
   RunResult first = runNightjob(dir.path(), kOnToday);
   RunResult second = runNightjob(dir.path(), kOnToday);
   EXPECT_EQ(first.exitStatus, 1);
   std::string report = parseReroll(first.out).rest;
   EXPECT_EQ(maskAddresses(report), maskedReport("File not found"));
   EXPECT_EQ(parseReroll(second.out).rest, report);
+}
+
+}  // namespace
+}  // namespace nightjob::testing
+
+namespace nightjob::testing {
+namespace {
+
+TEST(MaintenanceRun, TemporaryFileOfAnInterruptedRunIsRemoved) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  dir.write("daily2.fil", dailyFile("x", "7", "1", "2", "3"));
+  dir.write(".daily2.fil.nightjob-new", "half a file");
+  ASSERT_EQ(runNightjob(dir.path(), kOnToday).exitStatus, 0);
+  EXPECT_EQ(dir.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+  EXPECT_EQ(dir.read("daily2.fil").substr(0, 17), "02-19-1996\r\n 7 \r\n");
+}
+
+TEST(MaintenanceRun, RewriteKeepsThePermissionBitsOfTheOldFile) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  dir.write("daily2.fil", dailyFile("x", "7", "1", "2", "3"));
+  ::chmod((dir / "daily2.fil").c_str(), 0640);
+  ASSERT_EQ(runNightjob(dir.path(), kOnToday).exitStatus, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "daily2.fil").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(MaintenanceRun, RewriteKeepsTheOwnerOfTheOldFileWhenRunAsRoot) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  dir.write("daily2.fil", dailyFile("x", "7", "1", "2", "3"));
+  bool given = ::chown((dir / "daily2.fil").c_str(), 65534, 65534) == 0;
+  ASSERT_EQ(runNightjob(dir.path(), kOnToday).exitStatus, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "daily2.fil").c_str(), &st), 0);
+  if (given) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ SysResult FakePlatform::pwrite(int fd, const void* buffer, std::size_t count, of
 SysResult FakePlatform::fsync(int fd) { return real().fsync(fd); }
 SysResult FakePlatform::fstat(int fd, FileInfo& info) { return real().fstat(fd, info); }
 SysResult FakePlatform::fchmod(int fd, unsigned mode) { return real().fchmod(fd, mode); }
+SysResult FakePlatform::fchown(int fd, uid_t owner, gid_t group) { return real().fchown(fd, owner, group); }
 SysResult FakePlatform::lstat(const std::string& path, FileInfo& info) { return real().lstat(path, info); }
 SysResult FakePlatform::unlink(const std::string& path) { return real().unlink(path); }
 SysResult FakePlatform::rename(const std::string& from, const std::string& to) { return real().rename(from, to); }

@@ -89,6 +89,10 @@ SysResult RecordingPlatform::fchmod(int fd, unsigned mode) {
   FAULT("fchmod");
   return real_.fchmod(fd, mode);
 }
+SysResult RecordingPlatform::fchown(int fd, uid_t owner, gid_t group) {
+  FAULT("fchown");
+  return real_.fchown(fd, owner, group);
+}
 SysResult RecordingPlatform::lstat(const std::string& path, FileInfo& info) {
   FAULT("lstat");
   return real_.lstat(path, info);

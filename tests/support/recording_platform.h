@@ -47,6 +47,7 @@ class RecordingPlatform final : public Platform {
   SysResult fsync(int fd) override;
   SysResult fstat(int fd, FileInfo& info) override;
   SysResult fchmod(int fd, unsigned mode) override;
+  SysResult fchown(int fd, uid_t owner, gid_t group) override;
   SysResult lstat(const std::string& path, FileInfo& info) override;
   SysResult unlink(const std::string& path) override;
   SysResult rename(const std::string& from, const std::string& to) override;

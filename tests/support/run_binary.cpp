@@ -75,6 +75,9 @@ RunResult runNightjob(const std::filesystem::path& directory, const RunOptions& 
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    for (int fd : {in, out, err}) {
+      if (fd > 2) ::close(fd);
+    }
     ::setsid();  // no controlling terminal: the run must not find one
     ::execvpe(argv[0], argv.data(), envp.data());
     _exit(127);

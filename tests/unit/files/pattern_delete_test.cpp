@@ -44,18 +44,17 @@ TEST_F(PatternDeleteTest, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
   std::filesystem::create_directory(dir / "5_D.MAZ");
   std::filesystem::create_symlink("target.fil", dir / "5_L.MAZ");
   EXPECT_EQ(deleting("5_*.*"), "completed");
-  EXPECT_EQ(dir.listing(), ".5_2.MAZ\n15_1.MAZ\n5.plr\n5_D.MAZ\n5_L.MAZ\ntarget.fil\n");
+  EXPECT_EQ(dir.listing(), ".5_2.MAZ\n15_1.MAZ\n5.plr\n5_D.MAZ\ntarget.fil\n");
 }
 
 TEST_F(PatternDeleteTest, NothingDeletableIsFileNotFound) {
   std::filesystem::create_directory(dir / "5_D.MAZ");
-  std::filesystem::create_symlink("5_D.MAZ", dir / "5_L.MAZ");
   dir.write("15_1.MAZ", "");
+  dir.write(".5_H.MAZ", "");
   EXPECT_EQ(deleting("5_*.*"), "File not found");
   EXPECT_EQ(deleting("5.plr"), "File not found");
   EXPECT_EQ(deleting("5_D.MAZ"), "File not found");
-  EXPECT_EQ(deleting("5_L.MAZ"), "File not found");
-  EXPECT_EQ(dir.listing(), "15_1.MAZ\n5_D.MAZ\n5_L.MAZ\n");
+  EXPECT_EQ(dir.listing(), ".5_H.MAZ\n15_1.MAZ\n5_D.MAZ\n");
 }
 
 TEST_F(PatternDeleteTest, BadNamesAreRefusedBeforeAnyDelete) {
@@ -110,12 +109,16 @@ TEST_F(PatternDeleteTest, RefusedDeletesGiveTheirFailures) {
   }
 }
 
-TEST_F(PatternDeleteTest, ALinkIsNeverFollowedAndItsTargetStays) {
+TEST_F(PatternDeleteTest, ALinkIsDeletedItselfAndItsTargetStays) {
   dir.write("real.plr", "keep");
+  std::filesystem::create_directory(dir / "real.dir");
   std::filesystem::create_symlink("real.plr", dir / "5.plr");
-  EXPECT_EQ(deleting("5.plr"), "File not found");
-  EXPECT_EQ(deleting("*.plr"), "completed");
-  EXPECT_EQ(dir.listing(), "5.plr\n");
+  std::filesystem::create_symlink("real.dir", dir / "5_D.MAZ");
+  ::chmod((dir / "real.plr").c_str(), 0444);
+  EXPECT_EQ(deleting("5.plr"), "completed");
+  EXPECT_EQ(deleting("5_*.*"), "completed");
+  EXPECT_EQ(dir.listing(), "real.dir\nreal.plr\n");
+  EXPECT_EQ(dir.read("real.plr"), "keep");
 }
 
 TEST_F(PatternDeleteTest, DeletableEntryChecksWithoutDeleting) {

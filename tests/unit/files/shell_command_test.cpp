@@ -96,10 +96,14 @@ TEST_F(ShellCommandTest, AShellThatCannotBeExecutedIsIllegalFunctionCall) {
   EXPECT_FALSE(dir.exists("ran.txt"));
 }
 
-TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemory) {
-  for (int error : {EAGAIN, ENOMEM}) {
-    platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "runProgram" ? error : 0; };
-    EXPECT_EQ(running("true"), "Out of memory") << error;
+TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemoryAndAnyOtherRefusalIllegal) {
+  struct Case {
+    int error;
+    const char* failure;
+  } cases[] = {{ENOMEM, "Out of memory"}, {ETXTBSY, "Illegal function call"}, {ENOEXEC, "Illegal function call"}};
+  for (const Case& c : cases) {
+    platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "runProgram" ? c.error : 0; };
+    EXPECT_EQ(running("true"), c.failure) << c.error;
   }
 }
 
