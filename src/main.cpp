@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "failure/run_end.h"
 #include "failure/startup.h"
+#include "platform/dry_run_platform.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
 #include "run/driver.h"
@@ -27,7 +29,8 @@ int print(std::FILE* stream, std::string_view text, int status) {
 
 int main(int argc, char** argv) {
   using namespace nightjob;
-  switch (parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)))) {
+  Action action = parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+  switch (action) {
     case Action::Help:
       return print(stdout, helpText(), 0);
     case Action::Version:
@@ -35,12 +38,16 @@ int main(int argc, char** argv) {
     case Action::Usage:
       return print(stderr, usageLine(), 2);
     case Action::Run:
+    case Action::DryRun:
       break;
   }
 
-  Platform& platform = posixPlatform();
+  // A dry run is the same run over a platform that holds back every effect.
+  std::optional<DryRunPlatform> dryRun;
+  if (action == Action::DryRun) dryRun.emplace(posixPlatform());
+  Platform& platform = dryRun ? static_cast<Platform&>(*dryRun) : posixPlatform();
   std::unique_ptr<Console> console = startUp(platform);
-  Services services(platform, *console);
+  Services services(platform, *console, dryRun ? &dryRun->record() : nullptr);
   try {
     return maintenanceRun(services);
   } catch (const RunFailure& failure) {

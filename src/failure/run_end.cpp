@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "run/dry_run_lines.h"
 #include "text/text_file.h"
 
 namespace nightjob {
@@ -16,6 +17,7 @@ std::string failureReportText(const RunFailure& failure) {
 }
 
 int runEnd(Services& services) {
+  if (services.dryRun != nullptr) showNothingChanged(services.console);
   closeChannelAtEnd(services.platform, services.channel);
   services.console.restore();
   return 0;

@@ -6,7 +6,8 @@
 namespace nightjob {
 
 // The normal end: closes what is still open, puts the terminal back, and
-// gives the exit status 0. Writes nothing.
+// gives the exit status 0. Writes nothing, except that a dry run ends with
+// the line saying that nothing was changed.
 int runEnd(Services& services);
 
 // The failure end: the failure report on standard output (a line end, the

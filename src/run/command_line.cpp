@@ -6,13 +6,14 @@ Action parseCommandLine(std::span<const char* const> arguments) {
   if (arguments.empty()) return Action::Run;
   if (arguments.size() > 1) return Action::Usage;
   std::string_view argument = arguments.front();
+  if (argument == "--dry-run" || argument == "-n") return Action::DryRun;
   if (argument == "--help") return Action::Help;
   if (argument == "--version") return Action::Version;
   return Action::Usage;
 }
 
 std::string_view helpText() {
-  return "Usage: nightjob [--help | --version]\n"
+  return "Usage: nightjob [--dry-run | -n | --help | --version]\n"
          "\n"
          "Does the nightly maintenance run of the maze game on the current directory:\n"
          "  daily2.fil   read; the merchant, well and pit positions re-rolled, then\n"
@@ -25,11 +26,12 @@ std::string_view helpText() {
          "  N_1.maz, N_*.*, N.plr\n"
          "               the player files of a freed slot N, deleted\n"
          "Console lines and any failure report go to standard output.\n"
+         "-n, --dry-run: the same run, changing nothing; names the files it would delete.\n"
          "\n"
          "Exit status: 0 normal end, 1 failure report, 2 usage error.\n"
          "See nightjob(1).\n";
 }
 
-std::string_view usageLine() { return "usage: nightjob [--help | --version]\n"; }
+std::string_view usageLine() { return "usage: nightjob [--dry-run | -n | --help | --version]\n"; }
 
 }  // namespace nightjob

@@ -5,10 +5,11 @@
 
 namespace nightjob {
 
-enum class Action { Run, Help, Version, Usage };
+enum class Action { Run, DryRun, Help, Version, Usage };
 
-// What the arguments ask for: no argument is the run; anything unknown is
-// a usage error, so a mistyped option never starts a run.
+// What the arguments ask for: no argument is the run, --dry-run or -n the
+// run that changes nothing; anything unknown is a usage error, so a
+// mistyped option never starts a run.
 Action parseCommandLine(std::span<const char* const> arguments);
 
 // The text of --help.

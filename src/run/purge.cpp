@@ -4,6 +4,7 @@
 
 #include "files/pattern_delete.h"
 #include "run/calendar.h"
+#include "run/dry_run_lines.h"
 #include "run/presence_probe.h"
 #include "run/roster.h"
 #include "text/number_form.h"
@@ -37,6 +38,14 @@ void deletePlayerFiles(Services& services, float slot) {
   }
 }
 
+// A dry run names, after the removal line, the files the deletes took.
+void deletePlayerFilesOf(Services& services, float slot) {
+  if (services.dryRun == nullptr) return deletePlayerFiles(services, slot);
+  services.dryRun->deletedNames.clear();
+  deletePlayerFiles(services, slot);
+  showWouldDelete(services.console, *services.dryRun);
+}
+
 }  // namespace
 
 void inactivePlayerPurge(RunState& state, Services& services) {
@@ -56,7 +65,7 @@ void inactivePlayerPurge(RunState& state, Services& services) {
       if (verdict.tooOld || std::fabs(figure) > state.inactivityLimit) {
         showRemoval(services.console, record, figure);
         makeVacant(record, services.platform);
-        deletePlayerFiles(services, slot);
+        deletePlayerFilesOf(services, slot);
       }
     }
     roster.write(recordNumberOf(slot), record.bytes);

@@ -9,18 +9,22 @@
 
 namespace nightjob {
 
+struct DryRunRecord;
+
 // The services a run's stages call, over one platform, one console and the
-// one file channel.
+// one file channel. In a dry run the platform is a DryRunPlatform and
+// `dryRun` its record, from which the run names what it held back.
 struct Services {
-  Services(Platform& platform, Console& console)
-      : platform(platform), console(console), directory(platform), textFile(platform, directory, channel),
-        recordFile(platform, directory, channel) {}
+  Services(Platform& platform, Console& console, DryRunRecord* dryRun = nullptr)
+      : platform(platform), console(console), dryRun(dryRun), directory(platform),
+        textFile(platform, directory, channel), recordFile(platform, directory, channel) {}
 
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 
   Platform& platform;
   Console& console;
+  DryRunRecord* dryRun;
   Directory directory;
   FileChannel channel;
   TextFile textFile;

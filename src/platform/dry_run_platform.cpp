@@ -1,0 +1,349 @@
+#include "platform/dry_run_platform.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace nightjob {
+namespace {
+
+SysResult refused(int error) { return {-1, error}; }
+
+constexpr SysResult kDone{0, 0};
+
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+}  // namespace
+
+DryRunPlatform::~DryRunPlatform() {
+  for (const auto& [fd, descriptor] : descriptors_) real_.close(fd);
+}
+
+std::string DryRunPlatform::keyOf(const std::string& path) {
+  std::size_t start = 0;
+  while (path.size() - start > 2 && path.compare(start, 2, "./") == 0) start += 2;
+  return path.substr(start);
+}
+
+std::string DryRunPlatform::directoryKeyOf(const std::string& path) {
+  std::string key = keyOf(path);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  if (key.empty() || key == "./") return ".";
+  return key;
+}
+
+std::string DryRunPlatform::directoryOf(const std::string& key) {
+  std::size_t slash = key.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return key.substr(0, slash);
+}
+
+FileInfo DryRunPlatform::infoOf(const Node& node) {
+  return FileInfo{EntryType::Regular, node.mode, static_cast<long long>(node.bytes.size()), node.device, node.inode};
+}
+
+const DryRunPlatform::Entry* DryRunPlatform::overlaid(const std::string& key) const {
+  auto found = overlay_.find(key);
+  return found == overlay_.end() ? nullptr : &found->second;
+}
+
+SysResult DryRunPlatform::exists(const std::string& key, FileInfo& info) {
+  if (const Entry* entry = overlaid(key)) {
+    if (!*entry) return refused(ENOENT);
+    info = infoOf(**entry);
+    return kDone;
+  }
+  return real_.lstat(key, info);
+}
+
+SysResult DryRunPlatform::readAll(const std::string& path, int extraFlags, std::string& bytes) {
+  SysResult opened = real_.open(path, O_RDONLY | O_NONBLOCK | extraFlags, 0);
+  if (opened.failed()) return opened;
+  int fd = static_cast<int>(opened.value);
+  char chunk[8192];
+  for (;;) {
+    SysResult got = real_.read(fd, chunk, sizeof chunk);
+    if (got.failed()) {
+      real_.close(fd);
+      return got;
+    }
+    if (got.value == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got.value));
+  }
+  real_.close(fd);
+  return kDone;
+}
+
+SysResult DryRunPlatform::copyOfReal(const std::string& key, std::shared_ptr<Node>& node) {
+  FileInfo info;
+  SysResult looked = real_.lstat(key, info);
+  if (looked.failed()) return looked;
+  if (info.type != EntryType::Regular) return refused(EXDEV);
+  node = std::make_shared<Node>(Node{{}, info.mode, info.device, info.inode});
+  return readAll(key, O_NOFOLLOW, node->bytes);
+}
+
+std::shared_ptr<DryRunPlatform::Node> DryRunPlatform::newNode(const std::string& key, unsigned mode) {
+  FileInfo directory;
+  real_.lstat(directoryOf(key), directory);
+  // Inodes from the top of the range, which no real file of the directory has.
+  auto node = std::make_shared<Node>(Node{{}, mode & ~real_.umask() & 07777, directory.device, nextInode_--});
+  overlay_[key] = node;
+  additions_.push_back(key);
+  return node;
+}
+
+SysResult DryRunPlatform::openNode(std::shared_ptr<Node> node, const std::string& key, int flags) {
+  SysResult reserved = real_.open("/dev/null", O_RDONLY, 0);
+  if (reserved.failed()) return reserved;
+  int access = flags & O_ACCMODE;
+  if (flags & O_TRUNC) node->bytes.clear();
+  descriptors_[static_cast<int>(reserved.value)] =
+      Descriptor{std::move(node), key, access != O_WRONLY, access != O_RDONLY, (flags & O_APPEND) != 0, 0};
+  return reserved;
+}
+
+DryRunPlatform::Descriptor* DryRunPlatform::descriptorOf(int fd) {
+  auto found = descriptors_.find(fd);
+  return found == descriptors_.end() ? nullptr : &found->second;
+}
+
+SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode) {
+  std::string key = keyOf(path);
+  int access = flags & O_ACCMODE;
+  bool creates = (flags & O_CREAT) != 0;
+  bool changes = creates || access != O_RDONLY || (flags & O_TRUNC) != 0;
+
+  if (const Entry* entry = overlaid(key)) {
+    if (*entry) {
+      if (creates && (flags & O_EXCL)) return refused(EEXIST);
+      return openNode(*entry, key, flags);
+    }
+    if (!creates) return refused(ENOENT);
+    return openNode(newNode(key, mode), key, flags);
+  }
+
+  if (!changes) {
+    SysResult opened = real_.open(path, flags, mode);
+    if (!opened.failed()) descriptors_[static_cast<int>(opened.value)] = Descriptor{nullptr, key, true, false, false, 0};
+    return opened;
+  }
+
+  FileInfo info;
+  SysResult looked = real_.lstat(key, info);
+  if (looked.failed()) {
+    if (looked.error != ENOENT || !creates) return looked;
+    // The directory it would be made in must be there.
+    FileInfo directory;
+    SysResult parent = real_.lstat(joined(directoryOf(key), "."), directory);
+    if (parent.failed()) return parent;
+    return openNode(newNode(key, mode), key, flags);
+  }
+  if (creates && (flags & O_EXCL)) return refused(EEXIST);
+
+  // The real refusal, from an open that neither creates nor truncates and
+  // so changes nothing; truncating needs writing as well as the access asked.
+  int probeAccess = (access == O_RDONLY && (flags & O_TRUNC)) ? O_RDWR : access;
+  SysResult probe =
+      real_.open(path, probeAccess | (flags & (O_NOFOLLOW | O_DIRECTORY)) | O_NONBLOCK | O_NOCTTY, 0);
+  if (probe.failed()) return probe;
+  FileInfo target;
+  SysResult described = real_.fstat(static_cast<int>(probe.value), target);
+  real_.close(static_cast<int>(probe.value));
+  if (described.failed()) return described;
+
+  auto node = std::make_shared<Node>(Node{{}, target.mode, target.device, target.inode});
+  if (target.type == EntryType::Regular && !(flags & O_TRUNC)) {
+    SysResult copied = readAll(path, 0, node->bytes);
+    if (copied.failed()) return copied;
+  }
+  overlay_[key] = node;
+  additions_.push_back(key);
+  return openNode(node, key, flags);
+}
+
+SysResult DryRunPlatform::close(int fd) {
+  descriptors_.erase(fd);
+  return real_.close(fd);
+}
+
+SysResult DryRunPlatform::read(int fd, void* buffer, std::size_t count) {
+  Descriptor* descriptor = descriptorOf(fd);
+  if (descriptor == nullptr || !descriptor->node) return real_.read(fd, buffer, count);
+  SysResult got = pread(fd, buffer, count, descriptor->offset);
+  if (!got.failed()) descriptor->offset += got.value;
+  return got;
+}
+
+SysResult DryRunPlatform::pread(int fd, void* buffer, std::size_t count, off_t offset) {
+  Descriptor* descriptor = descriptorOf(fd);
+  if (descriptor == nullptr || !descriptor->node) return real_.pread(fd, buffer, count, offset);
+  if (!descriptor->readable) return refused(EBADF);
+  if (offset < 0) return refused(EINVAL);
+  const std::string& bytes = descriptor->node->bytes;
+  std::size_t start = std::min(static_cast<std::size_t>(offset), bytes.size());
+  std::size_t taken = std::min(count, bytes.size() - start);
+  std::memcpy(buffer, bytes.data() + start, taken);
+  return {static_cast<long>(taken), 0};
+}
+
+SysResult DryRunPlatform::write(int fd, const void* buffer, std::size_t count) {
+  Descriptor* descriptor = descriptorOf(fd);
+  if (descriptor == nullptr) return real_.write(fd, buffer, count);
+  if (!descriptor->node) return refused(EBADF);
+  SysResult put = pwrite(fd, buffer, count, descriptor->offset);
+  if (!put.failed()) descriptor->offset = descriptor->append ? static_cast<off_t>(descriptor->node->bytes.size())
+                                                             : descriptor->offset + put.value;
+  return put;
+}
+
+SysResult DryRunPlatform::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  Descriptor* descriptor = descriptorOf(fd);
+  if (descriptor == nullptr) return real_.pwrite(fd, buffer, count, offset);
+  if (!descriptor->node || !descriptor->writable) return refused(EBADF);
+  if (offset < 0) return refused(EINVAL);
+  std::string& bytes = descriptor->node->bytes;
+  // As on Linux, a descriptor opened for appending writes at the end.
+  std::size_t at = descriptor->append ? bytes.size() : static_cast<std::size_t>(offset);
+  if (bytes.size() < at + count) bytes.resize(at + count, '\0');
+  std::memcpy(bytes.data() + at, buffer, count);
+  return {static_cast<long>(count), 0};
+}
+
+SysResult DryRunPlatform::fsync(int fd) {
+  if (descriptorOf(fd) != nullptr) return kDone;
+  return real_.fsync(fd);
+}
+
+SysResult DryRunPlatform::fstat(int fd, FileInfo& info) {
+  Descriptor* descriptor = descriptorOf(fd);
+  if (descriptor != nullptr && descriptor->node) {
+    info = infoOf(*descriptor->node);
+    return kDone;
+  }
+  SysResult described = real_.fstat(fd, info);
+  // A real file whose mode the overlay has changed since.
+  if (descriptor != nullptr && !described.failed()) {
+    const Entry* entry = overlaid(descriptor->key);
+    if (entry != nullptr && *entry && (*entry)->device == info.device && (*entry)->inode == info.inode) {
+      info = infoOf(**entry);
+    }
+  }
+  return described;
+}
+
+SysResult DryRunPlatform::fchmod(int fd, unsigned mode) {
+  Descriptor* descriptor = descriptorOf(fd);
+  if (descriptor == nullptr) return refused(EBADF);
+  std::shared_ptr<Node> node = descriptor->node;
+  if (!node) {
+    // A real file opened for reading: the overlay takes it over by its name.
+    FileInfo info;
+    SysResult described = real_.fstat(fd, info);
+    if (described.failed()) return described;
+    const Entry* entry = overlaid(descriptor->key);
+    if (entry != nullptr) {
+      if (!*entry || (*entry)->device != info.device || (*entry)->inode != info.inode) return kDone;
+      node = *entry;
+    } else {
+      SysResult copied = copyOfReal(descriptor->key, node);
+      if (copied.failed()) return copied;
+      overlay_[descriptor->key] = node;
+      additions_.push_back(descriptor->key);
+    }
+  }
+  node->mode = mode & 07777;
+  return kDone;
+}
+
+SysResult DryRunPlatform::lstat(const std::string& path, FileInfo& info) {
+  std::string key = keyOf(path);
+  if (overlaid(key) != nullptr) return exists(key, info);
+  return real_.lstat(path, info);
+}
+
+SysResult DryRunPlatform::unlink(const std::string& path) {
+  std::string key = keyOf(path);
+  FileInfo info;
+  SysResult there = exists(key, info);
+  if (there.failed()) return there;
+  if (info.type == EntryType::Directory) return refused(EISDIR);
+  overlay_[key] = nullptr;
+  record_.deletedNames.push_back(path);
+  return kDone;
+}
+
+SysResult DryRunPlatform::renameEntry(const std::string& from, const std::string& to, bool replace) {
+  std::string fromKey = keyOf(from);
+  std::string toKey = keyOf(to);
+  std::shared_ptr<Node> node;
+  if (const Entry* entry = overlaid(fromKey)) {
+    if (!*entry) return refused(ENOENT);
+    node = *entry;
+  } else {
+    SysResult copied = copyOfReal(fromKey, node);
+    if (copied.failed()) return copied;
+  }
+
+  FileInfo target;
+  SysResult there = exists(toKey, target);
+  if (there.failed() && there.error != ENOENT) return there;
+  if (!there.failed()) {
+    if (!replace) return refused(EEXIST);
+    if (target.type == EntryType::Directory) return refused(EISDIR);
+    if (target.device == node->device && target.inode == node->inode) return kDone;
+  }
+  overlay_[fromKey] = nullptr;
+  overlay_[toKey] = node;
+  additions_.push_back(toKey);
+  return kDone;
+}
+
+SysResult DryRunPlatform::rename(const std::string& from, const std::string& to) {
+  return renameEntry(from, to, true);
+}
+
+SysResult DryRunPlatform::renameNoReplace(const std::string& from, const std::string& to) {
+  return renameEntry(from, to, false);
+}
+
+SysResult DryRunPlatform::listDirectory(const std::string& path, std::vector<DirEntry>& entries) {
+  SysResult listed = real_.listDirectory(path, entries);
+  if (listed.failed()) return listed;
+  std::string directory = directoryKeyOf(path);
+
+  std::set<std::string> shown;
+  std::erase_if(entries, [&](const DirEntry& entry) {
+    if (entry.name == "." || entry.name == "..") return false;
+    std::string key = joined(directory, entry.name);
+    const Entry* held = overlaid(key);
+    if (held == nullptr) return false;
+    if (*held) shown.insert(key);
+    return !*held;
+  });
+  for (const std::string& key : additions_) {
+    const Entry* held = overlaid(key);
+    if (*held && directoryOf(key) == directory && shown.insert(key).second) {
+      entries.push_back(DirEntry{directory == "." ? key : key.substr(key.rfind('/') + 1)});
+    }
+  }
+  return {static_cast<long>(entries.size()), 0};
+}
+
+void DryRunPlatform::dieBySignal(int signal) {
+  real_.dieBySignal(signal);
+  std::abort();  // not reached: the real platform ends the process
+}
+
+SysResult DryRunPlatform::runProgram(const std::string&, const std::vector<std::string>&) { return kDone; }
+
+}  // namespace nightjob

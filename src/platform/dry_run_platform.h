@@ -1,0 +1,143 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace nightjob {
+
+// What a dry run has held back, as far as its console lines tell it.
+struct DryRunRecord {
+  // The names unlinked so far, in order, as the callers named them.
+  std::vector<std::string> deletedNames;
+  // The longest list of deletions shown so far, in bytes: a later, shorter
+  // one is padded to it, so that on the screen it covers the earlier one.
+  std::size_t longestListing = 0;
+};
+
+// A platform that goes through the motions and changes nothing: every call
+// that only reads goes to the real platform, and every effect goes to an
+// overlay in memory instead. Files opened for writing are copies of the
+// real ones (or new ones) held in memory; unlinks and renames change only
+// the overlay, which lstat, open and listDirectory then answer from; no
+// program is ever run. Permission is still asked of the real file system
+// wherever that can be done without a change, so a write that the real run
+// would be refused is refused here too.
+//
+// Paths are taken as written (a leading "./" aside): the run names its
+// files plainly in the current directory. Only regular files are held in
+// the overlay; a file that is written through a symbolic link is held
+// under the link's name.
+class DryRunPlatform final : public Platform {
+ public:
+  explicit DryRunPlatform(Platform& real) : real_(real) {}
+  ~DryRunPlatform() override;
+
+  DryRunPlatform(const DryRunPlatform&) = delete;
+  DryRunPlatform& operator=(const DryRunPlatform&) = delete;
+
+  // What has been held back; its deletedNames grow with every unlink.
+  DryRunRecord& record() { return record_; }
+
+  // Opening for writing, creating or truncating gives a descriptor of the
+  // overlay (its number held by a real descriptor of /dev/null, so numbers
+  // never clash and run out as real ones would); an existing file is first
+  // opened for real with the same access, without creating or truncating,
+  // and closed at once, to get the real refusal. Opening for reading a file
+  // that the overlay does not hold is the real open.
+  SysResult open(const std::string& path, int flags, unsigned mode) override;
+  SysResult close(int fd) override;
+  SysResult read(int fd, void* buffer, std::size_t count) override;
+  // A write through a descriptor opened for reading only fails with EBADF.
+  SysResult write(int fd, const void* buffer, std::size_t count) override;
+  SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override;
+  SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
+  // Succeeds on the run's descriptors without flushing anything.
+  SysResult fsync(int fd) override;
+  SysResult fstat(int fd, FileInfo& info) override;
+  SysResult fchmod(int fd, unsigned mode) override;
+  SysResult lstat(const std::string& path, FileInfo& info) override;
+  // Marks the entry gone in the overlay and adds its name to the record.
+  SysResult unlink(const std::string& path) override;
+  SysResult rename(const std::string& from, const std::string& to) override;
+  SysResult renameNoReplace(const std::string& from, const std::string& to) override;
+  // The real listing with the overlay's removals and additions applied;
+  // entries the overlay holds keep their place in the real order.
+  SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) override;
+  unsigned umask() override { return real_.umask(); }
+
+  LocalTime localTime() override { return real_.localTime(); }
+  void sleepMilliseconds(int milliseconds) override { real_.sleepMilliseconds(milliseconds); }
+
+  bool isTerminal(int fd) override { return real_.isTerminal(fd); }
+  bool inForeground(int fd) override { return real_.inForeground(fd); }
+  SysResult getTerminalMode(int fd, termios& mode) override { return real_.getTerminalMode(fd, mode); }
+  SysResult setTerminalMode(int fd, const termios& mode) override { return real_.setTerminalMode(fd, mode); }
+  SysResult terminalSize(int fd, TerminalSize& size) override { return real_.terminalSize(fd, size); }
+  SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override {
+    return real_.readWithTimeout(fd, buffer, count, timeoutMilliseconds);
+  }
+  SysResult discardInput(int fd) override { return real_.discardInput(fd); }
+
+  std::vector<std::string> environment() override { return real_.environment(); }
+  // Runs nothing: reports a program that ran and exited with status 0.
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  void onTerminatingSignal(void (*handler)(int signal)) override { real_.onTerminatingSignal(handler); }
+  [[noreturn]] void dieBySignal(int signal) override;
+
+ private:
+  // A regular file as the overlay holds it.
+  struct Node {
+    std::string bytes;
+    unsigned mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
+  // A descriptor the dry run handed out: on a node of the overlay, or a
+  // real one opened for reading only.
+  struct Descriptor {
+    std::shared_ptr<Node> node;  // null for a real descriptor
+    std::string key;             // the path it was opened by
+    bool readable = false;
+    bool writable = false;
+    bool append = false;
+    off_t offset = 0;
+  };
+
+  using Entry = std::shared_ptr<Node>;  // null: the entry is gone
+
+  static std::string keyOf(const std::string& path);
+  // The key of the directory that holds the entry `key`.
+  static std::string directoryOf(const std::string& key);
+  // The key of the directory named by `path`, "." for the current one.
+  static std::string directoryKeyOf(const std::string& path);
+  static FileInfo infoOf(const Node& node);
+
+  // The overlay's entry for a key: nullptr when the overlay does not hold
+  // the key at all.
+  const Entry* overlaid(const std::string& key) const;
+  // Whether an entry exists, as the overlay and then the real file system
+  // see it; error is the refusal of a lookup that failed otherwise.
+  SysResult exists(const std::string& key, FileInfo& info);
+  // Appends the bytes of the real file to `bytes`, reading it by `path`.
+  SysResult readAll(const std::string& path, int extraFlags, std::string& bytes);
+  // A node holding a copy of the real regular file named by `key`.
+  SysResult copyOfReal(const std::string& key, std::shared_ptr<Node>& node);
+  std::shared_ptr<Node> newNode(const std::string& key, unsigned mode);
+  SysResult openNode(std::shared_ptr<Node> node, const std::string& key, int flags);
+  SysResult renameEntry(const std::string& from, const std::string& to, bool replace);
+  Descriptor* descriptorOf(int fd);
+
+  Platform& real_;
+  std::map<std::string, Entry> overlay_;
+  std::vector<std::string> additions_;  // keys added by the overlay, in order
+  std::map<int, Descriptor> descriptors_;
+  ino_t nextInode_ = static_cast<ino_t>(-1);
+  DryRunRecord record_;
+};
+
+}  // namespace nightjob
