@@ -13,8 +13,7 @@ namespace nightjob {
 struct DryRunRecord {
   // The names unlinked so far, in order, as the callers named them.
   std::vector<std::string> deletedNames;
-  // The longest list of deletions shown so far, in bytes: a later, shorter
-  // one is padded to it, so that on the screen it covers the earlier one.
+  // The longest list of deletions shown on the screen so far, in bytes.
   std::size_t longestListing = 0;
 };
 

@@ -4,16 +4,16 @@
 
 namespace nightjob {
 
-void showWouldDelete(Console& console, DryRunRecord& record) {
+void showWouldDelete(Platform& platform, Console& console, DryRunRecord& record) {
   std::string line = "  would delete:";
   if (record.deletedNames.empty()) line += " no player files";
   for (const std::string& name : record.deletedNames) line += " " + name;
   record.deletedNames.clear();
-  // The screen writes each listing over the one before, as the removal
-  // lines do: blanks cover what is left of a longer earlier one.
-  std::size_t length = line.size();
-  if (length < record.longestListing) line.resize(record.longestListing, ' ');
-  record.longestListing = std::max(record.longestListing, length);
+  if (findConsoleAttachment(platform).output) {
+    std::size_t length = line.size();
+    if (length < record.longestListing) line.resize(record.longestListing, ' ');
+    record.longestListing = std::max(record.longestListing, length);
+  }
   console.writeTextLine(line);
 }
 

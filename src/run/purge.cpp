@@ -43,7 +43,7 @@ void deletePlayerFilesOf(Services& services, float slot) {
   if (services.dryRun == nullptr) return deletePlayerFiles(services, slot);
   services.dryRun->deletedNames.clear();
   deletePlayerFiles(services, slot);
-  showWouldDelete(services.console, *services.dryRun);
+  showWouldDelete(services.platform, services.console, *services.dryRun);
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+// The dry run on the built binary: it changes nothing in the directory, and
+// it says what a real run on a copy of the same directory then does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace nightjob::testing {
+namespace {
+
+// The same frozen clock for every run, so a dry run and a real run draw the
+// same positions.
+const RunOptions kDry = {.arguments = {"--dry-run"}, .fakeTime = "1996-02-19 12:00:00"};
+const RunOptions kReal = {.fakeTime = "1996-02-19 12:00:00"};
+constexpr const char* kNothingChanged = "Dry run: nothing was changed.\r\n";
+
+std::string player(std::string_view name, std::string_view lastOn) {
+  std::string record(name);
+  record.resize(20, ' ');
+  return record + std::string(lastOn);
+}
+
+// A roster of these records, filled up to 50 slots with vacant ones.
+std::string roster(std::vector<std::string> records) {
+  records.resize(50, player("None", "01-01-1996"));
+  std::string bytes;
+  for (const std::string& record : records) bytes += record;
+  return bytes;
+}
+
+// Everything the file system says of the directory and its entries, bytes
+// and time stamps included.
+std::string snapshot(const std::filesystem::path& directory) {
+  std::ostringstream state;
+  auto describe = [&](const std::filesystem::path& path, const std::string& name) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    state << name << " mode " << std::oct << st.st_mode << std::dec << " size " << st.st_size << " inode "
+          << st.st_ino << " mtime " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " ctime "
+          << st.st_ctim.tv_sec << "." << st.st_ctim.tv_nsec << "\n";
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(path, std::ios::binary);
+      state << in.rdbuf() << "\n";
+    }
+  };
+  describe(directory, ".");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) describe(directory / name, name);
+  return state.str();
+}
+
+// A copy of the directory for the real run, in `copy`.
+void copyInto(const TempDir& from, const TempDir& copy) {
+  for (const auto& entry : std::filesystem::directory_iterator(from.path())) {
+    std::filesystem::copy(entry.path(), copy / entry.path().filename().string(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  }
+}
+
+std::vector<std::string> linesOf(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(out.substr(at, end - at));
+  }
+  return lines;
+}
+
+// The names a listing line gives, or none for "no player files".
+std::vector<std::string> listedNames(const std::string& line) {
+  std::vector<std::string> names;
+  std::istringstream words(line.substr(std::string("  would delete:").size()));
+  for (std::string word; words >> word;) names.push_back(word);
+  if (names == std::vector<std::string>{"no", "player", "files"}) names.clear();
+  return names;
+}
+
+// The names the run unlinked, in order, from an strace log; the run's own
+// temporary files (names with a leading dot) left out.
+std::vector<std::string> unlinkedNames(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  std::vector<std::string> names;
+  static const std::regex unlink(R"re(unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\) = 0)re");
+  std::smatch match;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_search(line, match, unlink) && match[1].str()[0] != '.') names.push_back(match[1]);
+  }
+  return names;
+}
+
+// A game directory of players to remove and to keep, with player files in
+// every arrangement that the purge tells apart.
+void writeGame(const TempDir& dir) {
+  dir.write("limit.fil", "365\r\n");
+  dir.write("daily2.fil", "01-01-1996\r\n 7 \r\n 12 \r\n 55 \r\n 81 \r\n");
+  dir.write("user.maz", roster({player("Rogue", "01-15-1995"),     // slot 1: removed, files of slot 10 stay
+                                player("Gandalf", "01-01-1993"),   // slot 2: removed, four files
+                                player("Stays", "12-01-1995"),     // slot 3: kept with its files
+                                player("Nonesuch", "01-01-1990"),  // slot 4: a name of a vacant slot
+                                player("Old Tom", "03-15-1992"),   // slot 5: too old, names in capitals
+                                player("None", "01-01-1996"),      // slot 6: vacant
+                                player("Ghost", "06-01-1994"),     // slot 7: no 7_1.maz, so 7_2.maz stays
+                                player("Bram", "01-01-1990")}));   // slot 8: no files at all
+  for (const char* name : {"1_1.maz", "10_1.maz", "1.plr", "2_1.maz", "2_2.maz", "2_3.dat", "2.plr", "3_1.maz",
+                           "3.plr", "4_1.maz", "5_1.MAZ", "5_2.Maz", "5.PLR", "7_2.maz", "7.plr", ".2_9.maz"}) {
+    dir.write(name, name);
+  }
+}
+
+TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
+  TempDir dir;
+  writeGame(dir);
+  TempDir copy;
+  copyInto(dir, copy);
+  std::string before = snapshot(dir.path());
+
+  RunResult dry = runNightjob(dir.path(), kDry);
+  ASSERT_EQ(dry.exitStatus, 0) << dry.out;
+  EXPECT_EQ(snapshot(dir.path()), before);
+  EXPECT_EQ(dry.err, "");
+
+  TempDir traces;
+  RunOptions real = kReal;
+  real.wrapper = {NIGHTJOB_STRACE, "-f", "-e", "trace=unlink,unlinkat", "-o", (traces / "log").string()};
+  RunResult done = runNightjob(copy.path(), real);
+  ASSERT_EQ(done.exitStatus, 0) << done.out;
+
+  // The dry run's output is the real run's, with a listing after every
+  // removal line and the last line added.
+  std::vector<std::string> lines = linesOf(dry.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back() + "\r\n", kNothingChanged);
+  std::string withoutListings;
+  std::vector<std::vector<std::string>> listings;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].starts_with("  would delete:")) {
+      ASSERT_GT(i, 0u);
+      EXPECT_TRUE(lines[i - 1].starts_with("Removed: ")) << lines[i - 1];
+      listings.push_back(listedNames(lines[i]));
+    } else {
+      withoutListings += lines[i] + "\r\n";
+      if (lines[i].starts_with("Removed: ")) {
+        EXPECT_TRUE(i + 1 < lines.size() && lines[i + 1].starts_with("  would delete:")) << lines[i];
+      }
+    }
+  }
+  EXPECT_EQ(withoutListings, done.out);
+
+  // Slot by slot, in the order of deletion: what the real run unlinked.
+  ASSERT_EQ(listings.size(), 5u) << dry.out;  // slots 1, 2, 5, 7 and 8
+  std::vector<std::string> allListed;
+  for (const auto& listing : listings) allListed.insert(allListed.end(), listing.begin(), listing.end());
+  EXPECT_EQ(allListed, unlinkedNames(traces / "log"));
+  auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(sorted(listings[0]), sorted({"1_1.maz", "1.plr"}));
+  EXPECT_EQ(sorted(listings[1]), sorted({"2_1.maz", "2_2.maz", "2_3.dat", "2.plr"}));
+  EXPECT_EQ(listings[1].back(), "2.plr");  // the pattern's files come first
+  EXPECT_EQ(sorted(listings[2]), sorted({"5_1.MAZ", "5_2.Maz", "5.PLR"}));
+  EXPECT_EQ(listings[3], std::vector<std::string>{"7.plr"});
+  EXPECT_EQ(listings[4], std::vector<std::string>{});
+  EXPECT_NE(dry.out.find("\r\n  would delete: no player files\r\n"), std::string::npos);
+  for (const std::string& name : allListed) EXPECT_FALSE(std::filesystem::exists(copy / name)) << name;
+  for (const char* kept : {"10_1.maz", "3_1.maz", "3.plr", "4_1.maz", "7_2.maz", ".2_9.maz"}) {
+    EXPECT_TRUE(copy.exists(kept)) << kept;
+  }
+}
+
+TEST(DryRun, MissingDailyStateAndRosterAreReadAsDefaultsAndNotMade) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  TempDir copy;
+  copyInto(dir, copy);
+  std::string before = snapshot(dir.path());
+
+  RunOptions shortOption = kDry;
+  shortOption.arguments = {"-n"};
+  RunResult dry = runNightjob(dir.path(), shortOption);
+  ASSERT_EQ(dry.exitStatus, 0) << dry.out;
+  EXPECT_EQ(snapshot(dir.path()), before);
+  EXPECT_EQ(dir.listing(), "limit.fil\n");
+
+  // The default state's 7s, the roster "created": the real run's lines exactly.
+  RunResult done = runNightjob(copy.path(), kReal);
+  ASSERT_EQ(done.exitStatus, 0);
+  EXPECT_NE(done.out.find("old merchant: 7 \r\n"), std::string::npos) << done.out;
+  EXPECT_TRUE(done.out.ends_with("Creating User.maz file\r\n")) << done.out;
+  EXPECT_EQ(dry.out, done.out + kNothingChanged);
+}
+
+TEST(DryRun, EndsWithTheFailureReportOfTheRealRun) {
+  struct Case {
+    const char* what;
+    const char* report;
+    void (*prepare)(const TempDir&);
+  };
+  const Case cases[] = {
+      {"no limit.fil", "File not found", [](const TempDir& dir) { std::filesystem::remove(dir / "limit.fil"); }},
+      {"a damaged daily2.fil", "Input past end of file",
+       [](const TempDir& dir) { dir.write("daily2.fil", "01-01-1996\r\n 7 \r\n"); }},
+      {"a read-only daily2.fil", "Path/File access error",
+       [](const TempDir& dir) { std::filesystem::permissions(dir / "daily2.fil", std::filesystem::perms(0444)); }},
+      {"a read-only roster", "Path/File access error",
+       [](const TempDir& dir) { std::filesystem::permissions(dir / "user.maz", std::filesystem::perms(0444)); }},
+      {"a read-only player file", "Path/File access error",
+       [](const TempDir& dir) { std::filesystem::permissions(dir / "2_2.maz", std::filesystem::perms(0400)); }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeGame(dir);
+    c.prepare(dir);
+    TempDir copy;
+    copyInto(dir, copy);
+    std::string before = snapshot(dir.path());
+
+    RunResult dry = runNightjob(dir.path(), kDry);
+    EXPECT_EQ(dry.exitStatus, 1) << c.what;
+    EXPECT_TRUE(maskAddresses(dry.out).ends_with(maskedReport(c.report))) << c.what << ":\n" << dry.out;
+    EXPECT_EQ(snapshot(dir.path()), before) << c.what;
+
+    // The real run fails at the same call, with the same lines before it;
+    // a failure in a slot's deletes cuts its listing short too.
+    RunResult done = runNightjob(copy.path(), kReal);
+    EXPECT_EQ(done.exitStatus, 1) << c.what;
+    std::string expected = std::regex_replace(dry.out, std::regex("  would delete:[^\r]*\r\n"), "");
+    EXPECT_EQ(expected, done.out) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace nightjob::testing

@@ -1,0 +1,192 @@
+// The dry-run platform over the real one, in a temporary directory: every
+// effect lands in the overlay, every answer takes the overlay into account,
+// and the directory on disk stays exactly as it was.
+#include "platform/dry_run_platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "temp_dir.h"
+
+namespace nightjob::testing {
+namespace {
+
+class DryRunPlatformTest : public ::testing::Test {
+ protected:
+  DryRunPlatformTest() : dry(posixPlatform()) {}
+
+  std::string at(std::string_view name) const { return (dir / name).string(); }
+
+  // What the file system holds, stamps included.
+  std::string onDisk() const {
+    std::string state;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      struct stat st {};
+      ::lstat(entry.path().c_str(), &st);
+      state += entry.path().filename().string() + " " + std::to_string(st.st_mode) + " " +
+               std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+               std::to_string(st.st_mtim.tv_nsec) + " " +
+               std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + "\n";
+      if (entry.is_regular_file()) state += dir.read(entry.path().filename().string()) + "\n";
+    }
+    return state;
+  }
+
+  std::string listing() {
+    std::vector<DirEntry> entries;
+    EXPECT_FALSE(dry.listDirectory(dir.path().string(), entries).failed());
+    std::string names;
+    for (const DirEntry& entry : entries) {
+      if (entry.name != "." && entry.name != "..") names += entry.name + " ";
+    }
+    return names;
+  }
+
+  std::string contents(std::string_view name) {
+    SysResult opened = dry.open(at(name), O_RDONLY, 0);
+    EXPECT_FALSE(opened.failed()) << name;
+    std::string bytes(100, '\0');
+    SysResult got = dry.read(static_cast<int>(opened.value), bytes.data(), bytes.size());
+    dry.close(static_cast<int>(opened.value));
+    bytes.resize(static_cast<std::size_t>(got.value));
+    return bytes;
+  }
+
+  int openFor(std::string_view name, int flags, unsigned mode = 0666) {
+    SysResult opened = dry.open(at(name), flags, mode);
+    EXPECT_FALSE(opened.failed()) << name << ": " << opened.error;
+    return static_cast<int>(opened.value);
+  }
+
+  TempDir dir;
+  DryRunPlatform dry;
+};
+
+TEST_F(DryRunPlatformTest, WritesLandInACopyThatLaterReadsSee) {
+  dir.write("user.maz", "hello world");
+  std::string before = onDisk();
+
+  int fd = openFor("user.maz", O_RDWR);
+  EXPECT_EQ(dry.pwrite(fd, "J", 1, 0).value, 1);
+  EXPECT_EQ(dry.pwrite(fd, "!", 1, 15).value, 1);  // beyond the end: a gap of zero bytes
+  char back[16];
+  EXPECT_EQ(dry.pread(fd, back, sizeof back, 0).value, 16);
+  EXPECT_EQ(std::string(back, 16), std::string("Jello world\0\0\0\0!", 16));
+  FileInfo info;
+  ASSERT_FALSE(dry.fstat(fd, info).failed());
+  EXPECT_EQ(info.size, 16);
+  EXPECT_EQ(dry.close(fd).error, 0);
+
+  // A new descriptor, and the entry itself, see the copy.
+  EXPECT_EQ(contents("user.maz"), std::string("Jello world\0\0\0\0!", 16));
+  ASSERT_FALSE(dry.lstat(at("user.maz"), info).failed());
+  EXPECT_EQ(info.size, 16);
+  // Cutting to length 0 and writing afresh.
+  fd = openFor("user.maz", O_WRONLY | O_TRUNC);
+  EXPECT_EQ(dry.write(fd, "ab", 2).value, 2);
+  EXPECT_EQ(dry.write(fd, "cd", 2).value, 2);
+  dry.close(fd);
+  EXPECT_EQ(contents("user.maz"), "abcd");
+
+  EXPECT_EQ(onDisk(), before);
+}
+
+TEST_F(DryRunPlatformTest, CreationsDeletionsAndRenamesChangeOnlyTheOverlay) {
+  dir.write("a.fil", "A");
+  dir.write("b.fil", "B");
+  dir.write("c.fil", "C");
+  std::string realOrder = listing();
+  std::string before = onDisk();
+
+  // A created file: there for lstat, open and the listing, after the real entries.
+  int fd = openFor(".new", O_WRONLY | O_CREAT | O_EXCL, 0640);
+  dry.write(fd, "N", 1);
+  ASSERT_FALSE(dry.fchmod(fd, 0604).failed());
+  dry.close(fd);
+  EXPECT_EQ(dry.open(at(".new"), O_WRONLY | O_CREAT | O_EXCL, 0666).error, EEXIST);
+  FileInfo info;
+  ASSERT_FALSE(dry.lstat(at(".new"), info).failed());
+  EXPECT_EQ(info.type, EntryType::Regular);
+  EXPECT_EQ(info.mode, 0604u);
+  EXPECT_EQ(listing(), realOrder + ".new ");
+
+  // Unlinking a real file: gone for every later call, and recorded.
+  EXPECT_EQ(dry.unlink(at("b.fil")).error, 0);
+  EXPECT_EQ(dry.lstat(at("b.fil"), info).error, ENOENT);
+  EXPECT_EQ(dry.open(at("b.fil"), O_RDONLY, 0).error, ENOENT);
+  EXPECT_EQ(dry.unlink(at("b.fil")).error, ENOENT);
+  EXPECT_EQ(dry.record().deletedNames, std::vector<std::string>{at("b.fil")});
+
+  // Renaming over a real file; a no-replace rename onto an entry is refused.
+  EXPECT_EQ(dry.renameNoReplace(at(".new"), at("a.fil")).error, EEXIST);
+  EXPECT_EQ(dry.rename(at(".new"), at("a.fil")).error, 0);
+  EXPECT_EQ(contents("a.fil"), "N");
+  EXPECT_EQ(dry.lstat(at(".new"), info).error, ENOENT);
+  EXPECT_EQ(dry.renameNoReplace(at("c.fil"), at("b.fil")).error, 0);
+  EXPECT_EQ(contents("b.fil"), "C");
+  EXPECT_EQ(dry.rename(at("missing"), at("x")).error, ENOENT);
+
+  // Names the overlay holds keep their place in the real order; c.fil has gone.
+  std::string expected = realOrder;
+  expected.erase(expected.find("c.fil "), 6);
+  EXPECT_EQ(listing(), expected);
+  // A file made again after its unlink is a new one.
+  fd = openFor("c.fil", O_WRONLY | O_CREAT | O_EXCL);
+  dry.close(fd);
+  EXPECT_EQ(contents("c.fil"), "");
+
+  EXPECT_EQ(onDisk(), before);
+  EXPECT_TRUE(dir.exists("c.fil"));
+  EXPECT_FALSE(dir.exists(".new"));
+}
+
+TEST_F(DryRunPlatformTest, DescriptorsKeepTheirAccessAndRefusalsAreTheRealOnes) {
+  dir.write("daily2.fil", "12\r\n");
+  std::filesystem::create_directory(dir / "subdir");
+  std::string before = onDisk();
+
+  // Opened for reading: a write fails as through a real read-only descriptor.
+  int reading = openFor("daily2.fil", O_RDONLY);
+  EXPECT_EQ(dry.write(reading, "x", 1).error, EBADF);
+  EXPECT_EQ(dry.pwrite(reading, "x", 1, 0).error, EBADF);
+  char byte;
+  EXPECT_EQ(dry.read(reading, &byte, 1).value, 1);
+  dry.close(reading);
+  // Opened for writing only: reading fails.
+  int writing = openFor("daily2.fil", O_WRONLY);
+  EXPECT_EQ(dry.read(writing, &byte, 1).error, EBADF);
+  dry.close(writing);
+
+  // What the real file system refuses.
+  EXPECT_EQ(dry.open(at("subdir"), O_RDWR, 0).error, EISDIR);
+  EXPECT_EQ(dry.open(at("missing"), O_RDWR, 0).error, ENOENT);
+  EXPECT_EQ(dry.open(at("nodir/new"), O_WRONLY | O_CREAT, 0666).error, ENOENT);
+  EXPECT_EQ(dry.open(at("daily2.fil/x"), O_WRONLY | O_CREAT, 0666).error, ENOTDIR);
+  EXPECT_EQ(dry.unlink(at("subdir")).error, EISDIR);
+
+  EXPECT_EQ(onDisk(), before);
+}
+
+TEST_F(DryRunPlatformTest, NoProgramRunsAndOtherDescriptorsAreTheRealOnes) {
+  SysResult ran = dry.runProgram("/bin/sh", {"sh", "-c", "echo ran > " + at("ran")});
+  EXPECT_FALSE(ran.failed());
+  EXPECT_EQ(ran.value, 0);
+  EXPECT_FALSE(dir.exists("ran"));
+
+  // The console's standard streams and the like pass through.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(dry.write(ends[1], "line", 4).value, 4);
+  char got[4];
+  EXPECT_EQ(::read(ends[0], got, 4), 4);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+}  // namespace
+}  // namespace nightjob::testing
