@@ -90,7 +90,7 @@ std::vector<std::string> listedNames(const std::string& line) {
 std::vector<std::string> unlinkedNames(const std::filesystem::path& log) {
   std::ifstream in(log);
   std::vector<std::string> names;
-  static const std::regex unlink(R"re(unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\) = 0)re");
+  static const std::regex unlink(R"re(unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)"[^)]*\)\s+= 0)re");
   std::smatch match;
   for (std::string line; std::getline(in, line);) {
     if (std::regex_search(line, match, unlink) && match[1].str()[0] != '.') names.push_back(match[1]);
