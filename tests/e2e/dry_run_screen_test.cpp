@@ -1,0 +1,52 @@
+// A dry run on a real terminal: the built binary in a tmux pane of 25 rows
+// by 80 columns, its screen read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "temp_dir.h"
+#include "tmux_screen.h"
+
+namespace nightjob::testing {
+namespace {
+
+std::string player(std::string_view name, std::string_view lastOn) {
+  std::string record(name);
+  record.resize(20, ' ');
+  return record + std::string(lastOn);
+}
+
+TEST(DryRunScreen, ShowsTheRunsLinesWithTheListingsAndChangesNothing) {
+  TempDir dir;
+  dir.write("limit.fil", "365\r\n");
+  std::string roster = player("Gandalf", "01-01-1993") + player("Rogue", "01-15-1995");
+  for (int slot = 3; slot <= 50; ++slot) roster += player("None", "01-01-1996");
+  dir.write("user.maz", roster);
+  for (const char* name : {"1_1.maz", "1_2.maz", "1.plr"}) dir.write(name, name);
+  TempDir pane;
+
+  std::string command = "cd " + shellQuote(dir.path().string()) + " && clear && env LD_PRELOAD=" +
+                        shellQuote(NIGHTJOB_FAKETIME_LIB) +
+                        " FAKETIME='1996-02-19 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 LANG=C.UTF-8 " +
+                        shellQuote(NIGHTJOB_BINARY) + " --dry-run; echo $? > " +
+                        shellQuote((pane / "status").string()) + "; exec sleep 600";
+  TmuxScreen screen(command);
+  if (!TmuxScreen::waitUntil([&] { return pane.exists("status") && !pane.read("status").empty(); })) {
+    for (const std::string& row : screen.rows()) ADD_FAILURE() << "not ended; the screen shows: " << row;
+    return;
+  }
+  EXPECT_EQ(pane.read("status"), "0\n");
+
+  std::vector<std::string> rows = screen.rows();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "old merchant: 7");
+  // Every removal line at row 22 over the one before, its listing below it,
+  // the shorter listing padded over the longer one.
+  EXPECT_EQ(rows[21], "Removed: Rogue               last on:01-15-1995 # days: 398");
+  EXPECT_EQ(rows[22], "  would delete: no player files");
+  EXPECT_EQ(rows[23], "Dry run: nothing was changed.");
+  EXPECT_EQ(dir.listing(), "1.plr\n1_1.maz\n1_2.maz\nlimit.fil\nuser.maz\n");
+}
+
+}  // namespace
+}  // namespace nightjob::testing
