@@ -39,12 +39,16 @@ TEST(DryRunScreen, ShowsTheRunsLinesWithTheListingsAndChangesNothing) {
 
   std::vector<std::string> rows = screen.rows();
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[0], "old merchant: 7");
-  // Every removal line at row 22 over the one before, its listing below it,
-  // the shorter listing padded over the longer one.
-  EXPECT_EQ(rows[21], "Removed: Rogue               last on:01-15-1995 # days: 398");
-  EXPECT_EQ(rows[22], "  would delete: no player files");
-  EXPECT_EQ(rows[23], "Dry run: nothing was changed.");
+  // The last line's line end scrolls the text area by one row: the re-roll
+  // began at row 1, and every removal line was written at row 22 over the
+  // one before, with its listing below it (the shorter listing covering the
+  // longer one), and the last line below that.
+  EXPECT_TRUE(rows[0].starts_with("new mer: ")) << rows[0];
+  EXPECT_EQ(rows[1], "old well: 7");
+  EXPECT_EQ(rows[20], "Removed: Rogue               last on:01-15-1995 # days: 398");
+  EXPECT_EQ(rows[21], "  would delete: no player files");
+  EXPECT_EQ(rows[22], "Dry run: nothing was changed.");
+  EXPECT_EQ(rows[23], "");
   EXPECT_EQ(dir.listing(), "1.plr\n1_1.maz\n1_2.maz\nlimit.fil\nuser.maz\n");
 }
 
