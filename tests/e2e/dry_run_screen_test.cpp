@@ -45,7 +45,7 @@ TEST(DryRunScreen, ShowsTheRunsLinesWithTheListingsAndChangesNothing) {
   // longer one), and the last line below that.
   EXPECT_TRUE(rows[0].starts_with("new mer: ")) << rows[0];
   EXPECT_EQ(rows[1], "old well: 7");
-  EXPECT_EQ(rows[20], "Removed: Rogue               last on:01-15-1995 # days: 398");
+  EXPECT_EQ(rows[20], "Removed: " + player("Rogue", "") + " last on:01-15-1995 # days: 398");
   EXPECT_EQ(rows[21], "  would delete: no player files");
   EXPECT_EQ(rows[22], "Dry run: nothing was changed.");
   EXPECT_EQ(rows[23], "");

@@ -85,15 +85,18 @@ std::vector<std::string> listedNames(const std::string& line) {
   return names;
 }
 
-// The names the run unlinked, in order, from an strace log; the run's own
-// temporary files (names with a leading dot) left out.
+// The names in the current directory that the run unlinked, in order, from
+// an strace log; the run's own temporary files (a leading dot) left out.
 std::vector<std::string> unlinkedNames(const std::filesystem::path& log) {
   std::ifstream in(log);
   std::vector<std::string> names;
   static const std::regex unlink(R"re(unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)"[^)]*\)\s+= 0)re");
   std::smatch match;
   for (std::string line; std::getline(in, line);) {
-    if (std::regex_search(line, match, unlink) && match[1].str()[0] != '.') names.push_back(match[1]);
+    if (std::regex_search(line, match, unlink) && match[1].str()[0] != '.' &&
+        match[1].str().find('/') == std::string::npos) {
+      names.push_back(match[1]);
+    }
   }
   return names;
 }
