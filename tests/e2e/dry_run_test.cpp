@@ -242,5 +242,15 @@ TEST(DryRun, EndsWithTheFailureReportOfTheRealRun) {
   }
 }
 
+TEST(DryRun, HelpAndUsageNameTheOption) {
+  TempDir dir;
+  RunResult help = runNightjob(dir.path(), {.arguments = {"--help"}});
+  EXPECT_NE(help.out.find("-n, --dry-run"), std::string::npos) << help.out;
+  RunResult twice = runNightjob(dir.path(), {.arguments = {"-n", "--dry-run"}});
+  EXPECT_EQ(twice.exitStatus, 2);
+  EXPECT_NE(twice.err.find("--dry-run"), std::string::npos) << twice.err;
+  EXPECT_EQ(dir.listing(), "");
+}
+
 }  // namespace
 }  // namespace nightjob::testing
