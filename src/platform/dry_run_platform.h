@@ -29,7 +29,10 @@ struct DryRunRecord {
 // Paths are taken as written (a leading "./" aside): the run names its
 // files plainly in the current directory. Only regular files are held in
 // the overlay; a file that is written through a symbolic link is held
-// under the link's name.
+// under the link's name. What cannot be asked without a change is not
+// foreseen: whether the directory would take a new entry or let one go,
+// whether the disk has room; and a file that may be written but not read
+// cannot be copied, so opening it for writing without truncating fails.
 class DryRunPlatform final : public Platform {
  public:
   explicit DryRunPlatform(Platform& real) : real_(real) {}
