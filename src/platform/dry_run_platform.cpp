@@ -48,7 +48,8 @@ std::string DryRunPlatform::directoryOf(const std::string& key) {
 }
 
 FileInfo DryRunPlatform::infoOf(const Node& node) {
-  return FileInfo{EntryType::Regular, node.mode, static_cast<long long>(node.bytes.size()), node.device, node.inode};
+  return FileInfo{EntryType::Regular, node.mode, node.owner, node.group,
+                  static_cast<long long>(node.bytes.size()), node.device, node.inode};
 }
 
 const DryRunPlatform::Entry* DryRunPlatform::overlaid(const std::string& key) const {
@@ -88,7 +89,7 @@ SysResult DryRunPlatform::copyOfReal(const std::string& key, std::shared_ptr<Nod
   SysResult looked = real_.lstat(key, info);
   if (looked.failed()) return looked;
   if (info.type != EntryType::Regular) return refused(EXDEV);
-  node = std::make_shared<Node>(Node{{}, info.mode, info.device, info.inode});
+  node = std::make_shared<Node>(Node{{}, info.mode, info.owner, info.group, info.device, info.inode});
   return readAll(key, O_NOFOLLOW, node->bytes);
 }
 
@@ -96,7 +97,8 @@ std::shared_ptr<DryRunPlatform::Node> DryRunPlatform::newNode(const std::string&
   FileInfo directory;
   real_.lstat(directoryOf(key), directory);
   // Inodes from the top of the range, which no real file of the directory has.
-  auto node = std::make_shared<Node>(Node{{}, mode & ~real_.umask() & 07777, directory.device, nextInode_--});
+  auto node = std::make_shared<Node>(
+      Node{{}, mode & ~real_.umask() & 07777, directory.owner, directory.group, directory.device, nextInode_--});
   overlay_[key] = node;
   additions_.push_back(key);
   return node;
@@ -161,7 +163,8 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
   real_.close(static_cast<int>(probe.value));
   if (described.failed()) return described;
 
-  auto node = std::make_shared<Node>(Node{{}, target.mode, target.device, target.inode});
+  auto node =
+      std::make_shared<Node>(Node{{}, target.mode, target.owner, target.group, target.device, target.inode});
   if (target.type == EntryType::Regular && !(flags & O_TRUNC)) {
     SysResult copied = readAll(path, 0, node->bytes);
     if (copied.failed()) return copied;
@@ -241,28 +244,41 @@ SysResult DryRunPlatform::fstat(int fd, FileInfo& info) {
   return described;
 }
 
-SysResult DryRunPlatform::fchmod(int fd, unsigned mode) {
+SysResult DryRunPlatform::nodeToChange(int fd, std::shared_ptr<Node>& node) {
   Descriptor* descriptor = descriptorOf(fd);
   if (descriptor == nullptr) return refused(EBADF);
-  std::shared_ptr<Node> node = descriptor->node;
-  if (!node) {
-    // A real file opened for reading: the overlay takes it over by its name.
-    FileInfo info;
-    SysResult described = real_.fstat(fd, info);
-    if (described.failed()) return described;
-    const Entry* entry = overlaid(descriptor->key);
-    if (entry != nullptr) {
-      if (!*entry || (*entry)->device != info.device || (*entry)->inode != info.inode) return kDone;
-      node = *entry;
-    } else {
-      SysResult copied = copyOfReal(descriptor->key, node);
-      if (copied.failed()) return copied;
-      overlay_[descriptor->key] = node;
-      additions_.push_back(descriptor->key);
-    }
+  node = descriptor->node;
+  if (node) return kDone;
+  FileInfo info;
+  SysResult described = real_.fstat(fd, info);
+  if (described.failed()) return described;
+  if (const Entry* entry = overlaid(descriptor->key)) {
+    if (*entry && (*entry)->device == info.device && (*entry)->inode == info.inode) node = *entry;
+    return kDone;
   }
-  node->mode = mode & 07777;
+  SysResult copied = copyOfReal(descriptor->key, node);
+  if (copied.failed()) return copied;
+  overlay_[descriptor->key] = node;
+  additions_.push_back(descriptor->key);
   return kDone;
+}
+
+SysResult DryRunPlatform::fchmod(int fd, unsigned mode) {
+  std::shared_ptr<Node> node;
+  SysResult found = nodeToChange(fd, node);
+  if (!found.failed() && node) node->mode = mode & 07777;
+  return found;
+}
+
+SysResult DryRunPlatform::fchown(int fd, uid_t owner, gid_t group) {
+  std::shared_ptr<Node> node;
+  SysResult found = nodeToChange(fd, node);
+  if (!found.failed() && node) {
+    // As for the call, -1 leaves that one as it is.
+    if (owner != static_cast<uid_t>(-1)) node->owner = owner;
+    if (group != static_cast<gid_t>(-1)) node->group = group;
+  }
+  return found;
 }
 
 SysResult DryRunPlatform::lstat(const std::string& path, FileInfo& info) {

@@ -61,6 +61,8 @@ class DryRunPlatform final : public Platform {
   SysResult fsync(int fd) override;
   SysResult fstat(int fd, FileInfo& info) override;
   SysResult fchmod(int fd, unsigned mode) override;
+  // Gives the overlay's file the owner and group, as root may.
+  SysResult fchown(int fd, uid_t owner, gid_t group) override;
   SysResult lstat(const std::string& path, FileInfo& info) override;
   // Marks the entry gone in the overlay and adds its name to the record.
   SysResult unlink(const std::string& path) override;
@@ -95,6 +97,8 @@ class DryRunPlatform final : public Platform {
   struct Node {
     std::string bytes;
     unsigned mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
     dev_t device = 0;
     ino_t inode = 0;
   };
@@ -129,7 +133,12 @@ class DryRunPlatform final : public Platform {
   SysResult readAll(const std::string& path, int extraFlags, std::string& bytes);
   // A node holding a copy of the real regular file named by `key`.
   SysResult copyOfReal(const std::string& key, std::shared_ptr<Node>& node);
+  // A new, empty file; its owner and group are the directory's.
   std::shared_ptr<Node> newNode(const std::string& key, unsigned mode);
+  // The node that a change of mode or owner through `fd` applies to: a
+  // real file opened for reading is taken over by its name. Null when the
+  // file is no longer reachable by that name, so the change goes nowhere.
+  SysResult nodeToChange(int fd, std::shared_ptr<Node>& node);
   SysResult openNode(std::shared_ptr<Node> node, const std::string& key, int flags);
   SysResult renameEntry(const std::string& from, const std::string& to, bool replace);
   Descriptor* descriptorOf(int fd);

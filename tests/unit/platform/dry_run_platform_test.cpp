@@ -107,12 +107,14 @@ TEST_F(DryRunPlatformTest, CreationsDeletionsAndRenamesChangeOnlyTheOverlay) {
   int fd = openFor(".new", O_WRONLY | O_CREAT | O_EXCL, 0640);
   dry.write(fd, "N", 1);
   ASSERT_FALSE(dry.fchmod(fd, 0604).failed());
+  ASSERT_FALSE(dry.fchown(fd, 1234, static_cast<gid_t>(-1)).failed());
   dry.close(fd);
   EXPECT_EQ(dry.open(at(".new"), O_WRONLY | O_CREAT | O_EXCL, 0666).error, EEXIST);
   FileInfo info;
   ASSERT_FALSE(dry.lstat(at(".new"), info).failed());
   EXPECT_EQ(info.type, EntryType::Regular);
   EXPECT_EQ(info.mode, 0604u);
+  EXPECT_EQ(info.owner, 1234u);
   EXPECT_EQ(listing(), realOrder + ".new ");
 
   // Unlinking a real file: gone for every later call, and recorded.
