@@ -246,6 +246,49 @@ TEST(DryRun, EndsWithTheFailureReportOfTheRealRun) {
   }
 }
 
+TEST(DryRun, OnTheExampleDataARealRunAfterwardsRemovesWhatItNamed) {
+  TempDir dir;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(NIGHTJOB_SOURCE_DIR) / "examples/data")) {
+    std::filesystem::copy(entry.path(), dir / entry.path().filename().string());
+  }
+  // The night the example directory is a snapshot of.
+  const RunOptions night = {.fakeTime = "2026-12-22 23:30:00"};
+  RunOptions dryNight = night;
+  dryNight.arguments = {"-n"};
+  std::vector<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    before.push_back(entry.path().filename().string());
+  }
+  std::string listing = dir.listing();
+
+  RunResult dry = runNightjob(dir.path(), dryNight);
+  ASSERT_EQ(dry.exitStatus, 0) << dry.out;
+  EXPECT_EQ(dir.listing(), listing);
+  std::vector<std::string> named;
+  int removals = 0;
+  for (const std::string& line : linesOf(dry.out)) {
+    removals += line.starts_with("Removed: ");
+    if (line.starts_with("  would delete:")) {
+      for (const std::string& name : listedNames(line)) named.push_back(name);
+    }
+  }
+  EXPECT_GT(removals, 0);
+
+  RunResult done = runNightjob(dir.path(), night);
+  ASSERT_EQ(done.exitStatus, 0) << done.out;
+  int realRemovals = 0;
+  for (const std::string& line : linesOf(done.out)) realRemovals += line.starts_with("Removed: ");
+  EXPECT_EQ(realRemovals, removals);
+  std::vector<std::string> gone;
+  for (const std::string& name : before) {
+    if (!dir.exists(name)) gone.push_back(name);
+  }
+  std::sort(named.begin(), named.end());
+  std::sort(gone.begin(), gone.end());
+  EXPECT_EQ(gone, named);
+}
+
 TEST(DryRun, HelpAndUsageNameTheOption) {
   TempDir dir;
   RunResult help = runNightjob(dir.path(), {.arguments = {"--help"}});
