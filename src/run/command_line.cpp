@@ -26,7 +26,11 @@ std::string_view helpText() {
          "  N_1.maz, N_*.*, N.plr\n"
          "               the player files of a freed slot N, deleted\n"
          "Console lines and any failure report go to standard output.\n"
-         "-n, --dry-run: the same run, changing nothing; names the files it would delete.\n"
+         "\n"
+         "  -n, --dry-run  go through the run changing nothing; name the files\n"
+         "                 each freed slot would lose\n"
+         "  --help         show this text\n"
+         "  --version      show the version\n"
          "\n"
          "Exit status: 0 normal end, 1 failure report, 2 usage error.\n"
          "See nightjob(1).\n";
