@@ -34,7 +34,7 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   }
   // The copy names the files as they are stored: only letter-case variants
   // of the fixed names, quoted all the same.
-  std::string copy = "cp -- " + shellQuoted(storedNameOf(services.directory, kRosterFile)) + " " +
+  std::string copy = "cp " + shellQuoted(storedNameOf(services.directory, kRosterFile)) + " " +
                      shellQuoted(storedNameOf(services.directory, kBackupFile));
   shellCommand(services.platform, services.console, services.directory, copy);
 }

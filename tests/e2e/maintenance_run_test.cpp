@@ -382,3 +382,25 @@ TEST(MaintenanceRun, RewriteKeepsTheOwnerOfTheOldFileWhenRunAsRoot) {
 
 }  // namespace
 }  // namespace nightjob::testing
+
+namespace nightjob::testing {
+namespace {
+
+TEST(MaintenanceRun, BackupNamesTheFilesAsStoredThroughTheShellOfComspec) {
+  TempDir dir;
+  TempDir tools;
+  // A shell that logs how it was called, then runs the command.
+  tools.write("shell", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$LOG\"\nexec /bin/sh \"$@\"\n");
+  ::chmod((tools / "shell").c_str(), 0755);
+  dir.write("limit.fil", "30\r\n");
+  dir.write("USER.MAZ", fiftyVacantToday());
+  RunResult result = runNightjob(
+      dir.path(), {.fakeTime = kOnToday.fakeTime,
+                   .environment = {{"COMSPEC", (tools / "shell").string()}, {"LOG", (tools / "log").string()}}});
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+  EXPECT_EQ(tools.read("log"), "-c|cp 'USER.MAZ' 'user.bak'|");
+  EXPECT_EQ(dir.read("user.bak"), fiftyVacantToday());
+}
+
+}  // namespace
+}  // namespace nightjob::testing
