@@ -1,14 +1,42 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+#include <version>
+#ifdef __cpp_lib_source_location
+#include <source_location>
+#endif
 
 namespace nightjob {
 
 // The place in the stage code from which a service was called. Every service
 // that can fail takes one as its last parameter, defaulted to its caller.
+#ifdef __cpp_lib_source_location
 using CallSite = std::source_location;
+#else
+// The same from the compiler's builtins, for a standard library without
+// std::source_location (clang 14 over libstdc++, used by the fuzz build and
+// the static checks).
+class CallSite {
+ public:
+  static constexpr CallSite current(const char* file = __builtin_FILE(), std::uint_least32_t line = __builtin_LINE(),
+                                    std::uint_least32_t column = __builtin_COLUMN()) {
+    return CallSite(file, line, column);
+  }
+
+  constexpr const char* file_name() const { return file_; }
+  constexpr std::uint_least32_t line() const { return line_; }
+  constexpr std::uint_least32_t column() const { return column_; }
+
+ private:
+  constexpr CallSite(const char* file, std::uint_least32_t line, std::uint_least32_t column)
+      : file_(file), line_(line), column_(column) {}
+
+  const char* file_;
+  std::uint_least32_t line_;
+  std::uint_least32_t column_;
+};
+#endif
 
 // The numbered failures a service can raise; each has a fixed text.
 enum class FailureNumber : std::uint8_t {
