@@ -1,0 +1,128 @@
+// Every system call of one kind that a run makes on its game directory (or
+// on standard output) fails in turn, with each of ENOSPC, EIO, EACCES and
+// EMFILE, injected by strace into the built binary. Each run ends with the
+// failure its service names for that refusal (or, for the console, goes on
+// without the lost output) and leaves the files as the failure handling
+// promises.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game_directory.h"
+#include "run_binary.h"
+#include "temp_dir.h"
+#include "traced_run.h"
+
+namespace nightjob::testing {
+namespace {
+
+struct Case {
+  GameKind kind;
+  const char* syscall;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.kind == GameKind::Typical ? "Typical_" : "Fresh_") + info.param.syscall;
+}
+
+// How a run may end when one call fails: normally (the lost call did not
+// matter) and/or by a failure reported with one of `texts` (any failure
+// when empty).
+struct Ending {
+  bool normal = false;
+  bool failure = true;
+  std::set<std::string> texts;
+};
+
+const std::string kAccess = "Path/File access error";
+const std::string kNotFound = "File not found";
+const std::string kTooMany = "Too many files";
+const std::string kDiskFull = "Disk full";
+
+// The ending for `call` failing with `error`, by the part the call plays.
+Ending expectedEnding(const TracedCall& call, const std::string& error) {
+  const std::string& file = call.file;
+  auto has = [&](const char* flag) { return call.arguments.find(flag) != std::string::npos; };
+  if (file == "<stdout>") return {true, false, {}};  // console output that cannot be written is dropped
+  bool temporary = file.front() == '.' && file != ".";
+  if (call.name == "unlink" && temporary) return {true, true, {}};  // clearing a leftover temporary file
+  if (error == "EIO") return {false, true, {"Device I/O error"}};
+  if (file == "." || call.name == "getdents64" || call.name == "rename" || call.name == "renameat2") {
+    return {};  // the directory's lookup or update: the failure the refusal maps to
+  }
+  if (call.name == "openat" && has("O_RDONLY")) {  // a text file opened for reading
+    return {false, true, {error == "EACCES" ? kAccess : kNotFound}};
+  }
+  if (call.name == "openat" && has("O_CREAT") && has("O_WRONLY")) {  // a text file created for writing
+    if (error == "EACCES") return {false, true, {kAccess}};
+    if (error == "EMFILE") return {false, true, {kTooMany}};
+    return {false, true, {kTooMany, kDiskFull}};
+  }
+  if (call.name == "openat") {  // the roster opened, or created, as a record file
+    if (error == "ENOSPC" && has("O_CREAT")) return {false, true, {kTooMany, kDiskFull}};
+    if (error == "EACCES" && has("O_CREAT")) return {false, true, {kAccess, kTooMany}};
+    return {false, true, {kAccess}};
+  }
+  if (call.name == "unlink") return {false, true, {error == "EACCES" ? kAccess : kNotFound}};
+  return {false, true, {error == "ENOSPC" ? kDiskFull : kAccess}};  // writes, and the flush of a file
+}
+
+class FaultInjection : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FaultInjection, EachCallFailsInTurnAndTheFilesHold) {
+  const Case& param = GetParam();
+  TempDir cleanDir;
+  populateGame(cleanDir, param.kind);
+  const Snapshot before = snapshotOf(cleanDir);
+  std::vector<TracedCall> trace;
+  RunResult clean = runTraced(cleanDir.path(), {}, gameRunOptions(), &trace);
+  ASSERT_EQ(clean.exitStatus, 0) << clean.out;
+  const Snapshot after = snapshotOf(cleanDir);
+
+  int tried = 0;
+  for (const TracedCall& call : trace) {
+    if (call.name != param.syscall || call.file.empty()) continue;
+    for (const std::string error : {"ENOSPC", "EIO", "EACCES", "EMFILE"}) {
+      SCOPED_TRACE(call.describe() + " " + call.arguments + " fails with " + error);
+      TempDir dir;
+      populateGame(dir, param.kind);
+      std::string inject = "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence);
+      RunResult result = runTraced(dir.path(), {inject}, gameRunOptions());
+      ++tried;
+
+      Ending expected = expectedEnding(call, error);
+      if (result.exitStatus == 0 && expected.normal) {
+        EXPECT_EQ(snapshotOf(dir), after);
+        continue;
+      }
+      ASSERT_TRUE(expected.failure) << "exit status " << result.exitStatus << "\n" << result.out;
+      ASSERT_EQ(result.exitStatus, 1) << result.out << result.err;
+      std::string out = maskAddresses(result.out);
+      std::size_t start = out.rfind("\r\n", out.size() - 3);
+      ASSERT_NE(start, std::string::npos) << out;
+      std::string report = out.substr(start + 2, out.size() - start - 4);
+      const std::string tail = " in module NIGHTJOB at address hhhh:hhhh";
+      ASSERT_TRUE(report.ends_with(tail)) << out;
+      std::string text = report.substr(0, report.size() - tail.size());
+      if (!expected.texts.empty()) {
+        EXPECT_EQ(expected.texts.count(text), 1u) << "reported: " << text;
+      }
+      EXPECT_EQ(inconsistency(snapshotOf(dir), before, after, false), "");
+    }
+  }
+  RecordProperty("fault_points", tried);
+  std::printf("%s: %d fault points\n", caseName({GetParam(), 0}).c_str(), tried);
+  EXPECT_GT(tried, 0) << "the run makes no " << param.syscall << " call on its files";
+}
+
+INSTANTIATE_TEST_SUITE_P(Syscalls, FaultInjection,
+                         ::testing::Values(Case{GameKind::Typical, "openat"}, Case{GameKind::Typical, "write"},
+                                           Case{GameKind::Typical, "pwrite64"}, Case{GameKind::Typical, "fsync"},
+                                           Case{GameKind::Typical, "unlink"}, Case{GameKind::Typical, "rename"},
+                                           Case{GameKind::Typical, "getdents64"}, Case{GameKind::Fresh, "openat"},
+                                           Case{GameKind::Fresh, "write"}, Case{GameKind::Fresh, "pwrite64"},
+                                           Case{GameKind::Fresh, "fsync"}, Case{GameKind::Fresh, "renameat2"}),
+                         caseName);
+
+}  // namespace
+}  // namespace nightjob::testing

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace nightjob::testing {
+
+// The day the game directories below are run on, for libfaketime.
+inline constexpr const char* kGameDay = "1996-02-19 12:00:00";
+
+enum class GameKind {
+  // daily2.fil, limit.fil, a roster of 50 slots of which four players are
+  // away too long (slots 3, 7, 12 and 48), their player files and those of a
+  // player who stays, and an old user.bak.
+  Typical,
+  // Only limit.fil: the run creates daily2.fil and user.maz.
+  Fresh,
+};
+
+// Fills an empty directory with a game directory of that kind.
+void populateGame(const TempDir& dir, GameKind kind);
+
+// How the game's runs are started: the clock stopped at kGameDay in UTC and
+// no COMSPEC, so every run of one directory makes the same system calls.
+RunOptions gameRunOptions();
+
+// Every entry of a directory: name -> bytes (empty for anything that is
+// not an ordinary file).
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshotOf(const TempDir& dir);
+
+// What is wrong with `now`, the directory after a run that stopped early
+// (a failure, a kill, a signal), given the directory `before` the run and
+// after a `clean` run of the same directory; empty when nothing is:
+// daily2.fil is the old file, the default one or the new one, complete;
+// user.maz holds the new slots up to some slot and the old ones after it;
+// player files are gone only for freed slots up to the one being freed, and
+// all gone for freed slots already written; user.bak is the old one or a
+// copy of the old roster (the copy, once anything after it is done); no
+// other file has changed or appeared (a temporary file only when
+// `temporaryAllowed`).
+std::string inconsistency(const Snapshot& now, const Snapshot& before, const Snapshot& clean, bool temporaryAllowed);
+
+// daily2.fil as a run on kGameDay writes it: the date line and four
+// numbers, each line ended by CR LF.
+bool isRewrittenDaily(const std::string& daily);
+
+}  // namespace nightjob::testing

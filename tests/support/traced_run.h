@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+
+namespace nightjob::testing {
+
+// One system call of the traced process, as strace logged it.
+struct TracedCall {
+  std::string name;       // "openat", "write", ...
+  std::string arguments;  // as logged, between the parentheses
+  std::string result;     // as logged, after " = "
+  int occurrence = 0;     // 1 for the first call of this name, 2 for the second, ...
+  // The file of the current directory that the call names or works on:
+  // the relative path it names, or the one its descriptor was opened on;
+  // "<stdout>" for descriptor 1; empty for anything else.
+  std::string file;
+
+  // "openat #3 (limit.fil)" for messages.
+  std::string describe() const;
+};
+
+// The calls of the traced process in order, from its first one.
+std::vector<TracedCall> readTrace(const std::filesystem::path& log);
+
+// Runs the built nightjob in `directory` under strace (without -f: the
+// shell command's children run untraced) with the given -e options, e.g.
+// {"inject=write:error=ENOSPC:when=3"}, and waits until no process it
+// started works in `directory` any more. The log goes to `trace` when given.
+RunResult runTraced(const std::filesystem::path& directory, const std::vector<std::string>& straceOptions,
+                    RunOptions options = {}, std::vector<TracedCall>* trace = nullptr);
+
+}  // namespace nightjob::testing
