@@ -104,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string vacant = "None                " + today;
 
   std::vector<std::string_view> parts = split(std::string_view(reinterpret_cast<const char*>(data + 4), size - 4));
-  const std::string dailyName = (flags & kDailyInCapitals) != 0 ? "DAILY2.FIL" : "daily2.fil";
   const bool dailyBefore = (flags & kNoDaily) == 0;
+  // A missing daily2.fil is created under the run's own spelling.
+  const std::string dailyName = dailyBefore && (flags & kDailyInCapitals) != 0 ? "DAILY2.FIL" : "daily2.fil";
   const bool rosterBefore = (flags & kNoRoster) == 0;
   const std::string oldDaily(parts[0]);
   const std::string oldRoster(parts[2]);

@@ -55,10 +55,11 @@ TEST_P(CrashSafety, AKillAtAnyCallLeavesFilesTheNextRunMends) {
   for (std::size_t i = static_cast<std::size_t>(shard.index); i < points.size(); i += kShards) {
     const TracedCall& call = points[i];
     SCOPED_TRACE("killed at " + call.describe() + " " + call.arguments);
-    TempDir dir;
-    populateGame(dir, shard.kind);
-    std::string inject = "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.occurrence);
-    RunResult killed = runTraced(dir.path(), {inject}, gameRunOptions());
+    InjectedRun run = runInjected(
+        call, "signal=SIGKILL", [&](const TempDir& dir) { populateGame(dir, shard.kind); }, gameRunOptions());
+    ASSERT_TRUE(run.met) << "the injection missed the call";
+    const RunResult& killed = run.result;
+    const TempDir& dir = *run.dir;
     ++tried;
     ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
     EXPECT_EQ(inconsistency(snapshotOf(dir), before, after, true), "");

@@ -84,10 +84,11 @@ TEST_P(FaultInjection, EachCallFailsInTurnAndTheFilesHold) {
     if (call.name != param.syscall || call.file.empty()) continue;
     for (const std::string error : {"ENOSPC", "EIO", "EACCES", "EMFILE"}) {
       SCOPED_TRACE(call.describe() + " " + call.arguments + " fails with " + error);
-      TempDir dir;
-      populateGame(dir, param.kind);
-      std::string inject = "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence);
-      RunResult result = runTraced(dir.path(), {inject}, gameRunOptions());
+      InjectedRun run = runInjected(
+          call, "error=" + error, [&](const TempDir& dir) { populateGame(dir, param.kind); }, gameRunOptions());
+      ASSERT_TRUE(run.met) << "the injection missed the call";
+      const RunResult& result = run.result;
+      const TempDir& dir = *run.dir;
       ++tried;
 
       Ending expected = expectedEnding(call, error);

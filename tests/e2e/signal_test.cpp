@@ -45,11 +45,12 @@ TEST_P(Signals, ASignalAtAnyFileCallEndsTheRunByItAndTheFilesHold) {
     previous = call.name;
     if ((call.file.empty() && call.name != "wait4") || repeatedLookup) continue;
     SCOPED_TRACE(std::string(sigabbrev_np(signal)) + " at " + call.describe() + " " + call.arguments);
-    TempDir dir;
-    populateGame(dir, GameKind::Typical);
-    std::string inject = "inject=" + call.name + ":signal=" + sigabbrev_np(signal) +
-                         ":when=" + std::to_string(call.occurrence);
-    RunResult result = runTraced(dir.path(), {inject}, gameRunOptions());
+    InjectedRun run = runInjected(
+        call, std::string("signal=") + sigabbrev_np(signal),
+        [](const TempDir& dir) { populateGame(dir, GameKind::Typical); }, gameRunOptions());
+    ASSERT_TRUE(run.met) << "the injection missed the call";
+    const RunResult& result = run.result;
+    const TempDir& dir = *run.dir;
     ++tried;
     bool ignored = call.name == "wait4" && (signal == SIGINT || signal == SIGQUIT);
     if (ignored) {

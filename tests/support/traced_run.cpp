@@ -43,7 +43,28 @@ void awaitProcessesIn(const std::filesystem::path& directory) {
   }
 }
 
+// Removes the shared memory that libfaketime made for the traced process:
+// a killed process leaves it behind, and a later process given the same
+// pid would then start with other system calls.
+void removeFaketimeMemory(const std::filesystem::path& log) {
+  static const std::regex made(R"re("(/dev/shm/(faketime_shm_|sem\.faketime_sem_)[0-9]+)")re");
+  std::ifstream in(log);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch match;
+    if (text.rfind("openat(", 0) == 0 && std::regex_search(text, match, made)) ::unlink(match[1].str().c_str());
+  }
+}
+
 }  // namespace
+
+bool makesCall(const std::vector<TracedCall>& trace, const TracedCall& call) {
+  for (const TracedCall& made : trace) {
+    if (made.name == call.name && made.occurrence == call.occurrence) {
+      return made.file == call.file;
+    }
+  }
+  return false;
+}
 
 std::string TracedCall::describe() const {
   return name + " #" + std::to_string(occurrence) + (file.empty() ? "" : " (" + file + ")");
@@ -87,8 +108,23 @@ RunResult runTraced(const std::filesystem::path& directory, const std::vector<st
   options.wrapper = wrapper;
   RunResult result = runNightjob(directory, options);
   awaitProcessesIn(directory);
+  removeFaketimeMemory(logDir / "log");
   if (trace != nullptr) *trace = readTrace(logDir / "log");
   return result;
+}
+
+InjectedRun runInjected(const TracedCall& call, const std::string& action,
+                        const std::function<void(const TempDir&)>& prepare, const RunOptions& options) {
+  std::string inject = "inject=" + call.name + ":" + action + ":when=" + std::to_string(call.occurrence);
+  InjectedRun run;
+  for (int attempt = 0; attempt < 3 && !run.met; ++attempt) {
+    run.dir = std::make_unique<TempDir>();
+    prepare(*run.dir);
+    std::vector<TracedCall> made;
+    run.result = runTraced(run.dir->path(), {inject}, options, &made);
+    run.met = makesCall(made, call);
+  }
+  return run;
 }
 
 }  // namespace nightjob::testing

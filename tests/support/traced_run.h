@@ -1,10 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "run_binary.h"
+#include "temp_dir.h"
 
 namespace nightjob::testing {
 
@@ -26,11 +29,32 @@ struct TracedCall {
 // The calls of the traced process in order, from its first one.
 std::vector<TracedCall> readTrace(const std::filesystem::path& log);
 
+// Whether the run of `trace` made `call` (of another run) as the same
+// occurrence of its name, on the same file: a `when=N` injection then met
+// the call meant.
+bool makesCall(const std::vector<TracedCall>& trace, const TracedCall& call);
+
 // Runs the built nightjob in `directory` under strace (without -f: the
 // shell command's children run untraced) with the given -e options, e.g.
 // {"inject=write:error=ENOSPC:when=3"}, and waits until no process it
 // started works in `directory` any more. The log goes to `trace` when given.
 RunResult runTraced(const std::filesystem::path& directory, const std::vector<std::string>& straceOptions,
                     RunOptions options = {}, std::vector<TracedCall>* trace = nullptr);
+
+// A run with one call tampered with.
+struct InjectedRun {
+  std::unique_ptr<TempDir> dir;  // the directory it ran in
+  RunResult result;
+  bool met = false;  // the tampering met the call meant
+};
+
+// Prepares a fresh directory and runs the binary in it with `action`
+// ("error=EIO", "signal=SIGKILL") injected into `call`, the call of a clean
+// run of such a directory. The calls made before the program's own (the
+// loader's, libfaketime's) can differ between runs and shift the count, so
+// a run that misses the call is made again, on a new directory, up to three
+// times in all.
+InjectedRun runInjected(const TracedCall& call, const std::string& action,
+                        const std::function<void(const TempDir&)>& prepare, const RunOptions& options);
 
 }  // namespace nightjob::testing
