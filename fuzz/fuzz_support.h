@@ -44,6 +44,7 @@ class FixedClockPlatform final : public Platform {
   SysResult fsync(int fd) override { return real_.fsync(fd); }
   SysResult fstat(int fd, FileInfo& info) override { return real_.fstat(fd, info); }
   SysResult fchmod(int fd, unsigned mode) override { return real_.fchmod(fd, mode); }
+  SysResult fchown(int fd, uid_t owner, gid_t group) override { return real_.fchown(fd, owner, group); }
   SysResult lstat(const std::string& path, FileInfo& info) override { return real_.lstat(path, info); }
   SysResult unlink(const std::string& path) override { return real_.unlink(path); }
   SysResult rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null || cmake --build --preset fuzz
 
 if [ $# -gt 0 ]; then
   targets=("$@")

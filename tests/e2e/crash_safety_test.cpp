@@ -65,7 +65,7 @@ TEST_P(CrashSafety, AKillAtAnyCallLeavesFilesTheNextRunMends) {
     EXPECT_EQ(inconsistency(snapshotOf(dir), before, after, true), "");
 
     RunResult next = runNightjob(dir.path(), gameRunOptions());
-    EXPECT_EQ(next.exitStatus, 0) << next.out;
+    EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
     Snapshot mended = snapshotOf(dir);
     EXPECT_TRUE(isRewrittenDaily(mended["daily2.fil"])) << mended["daily2.fil"];
     EXPECT_EQ(mended["user.maz"].size(), 1500u);

@@ -62,7 +62,7 @@ TEST_P(Signals, ASignalAtAnyFileCallEndsTheRunByItAndTheFilesHold) {
     EXPECT_EQ(inconsistency(snapshotOf(dir), before, after, true), "");
 
     RunResult next = runNightjob(dir.path(), gameRunOptions());
-    EXPECT_EQ(next.exitStatus, 0) << next.out;
+    EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
     EXPECT_TRUE(isRewrittenDaily(dir.read("daily2.fil")));
   }
   RecordProperty("signal_points", tried);

@@ -36,7 +36,8 @@ bool makesCall(const std::vector<TracedCall>& trace, const TracedCall& call);
 
 // Runs the built nightjob in `directory` under strace (without -f: the
 // shell command's children run untraced) with the given -e options, e.g.
-// {"inject=write:error=ENOSPC:when=3"}, and waits until no process it
+// {"inject=write:error=ENOSPC:when=3"} (and leak checks off under
+// AddressSanitizer, which cannot make them under ptrace), and waits until no process it
 // started works in `directory` any more. The log goes to `trace` when given.
 RunResult runTraced(const std::filesystem::path& directory, const std::vector<std::string>& straceOptions,
                     RunOptions options = {}, std::vector<TracedCall>* trace = nullptr);
