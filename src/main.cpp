@@ -19,9 +19,9 @@ namespace {
 // Writes an option's text and gives the exit status; text that cannot be
 // written (a full disk, a closed pipe) is an error, said on standard error.
 int print(std::FILE* stream, std::string_view text, int status) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  if (std::fflush(stream) == 0) return status;
-  std::fputs("nightjob: write error\n", stderr);
+  bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (std::fflush(stream) == 0 && written) return status;
+  (void)std::fputs("nightjob: write error\n", stderr);
   return 1;
 }
 

@@ -9,7 +9,7 @@ namespace nightjob {
 
 std::string failureReportText(const RunFailure& failure) {
   char address[10];
-  std::snprintf(address, sizeof address, "%04X:%04X", failure.location().segment, failure.location().offset);
+  (void)std::snprintf(address, sizeof address, "%04X:%04X", failure.location().segment, failure.location().offset);
   std::string text(failureText(failure.number()));
   text += " in module NIGHTJOB at address ";
   text += address;

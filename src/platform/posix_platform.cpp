@@ -197,6 +197,7 @@ class PosixPlatform final : public Platform {
 
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
@@ -261,7 +262,7 @@ class PosixPlatform final : public Platform {
     sigemptyset(&unblock);
     sigaddset(&unblock, signal);
     ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(signal);
+    (void)::raise(signal);
     ::_exit(128 + signal);
   }
 };

@@ -10,7 +10,7 @@ Text dateText(Platform& platform) {
   LocalTime now = platform.localTime();
   // Four digits of year, so the text is ten characters whatever the clock says.
   char text[48];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, std::abs(now.year % 10000));
+  (void)std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, std::abs(now.year % 10000));
   return Text(text, 10);
 }
 

@@ -27,7 +27,9 @@ RoundedDecimal roundedDecimal(float magnitude) {
       std::to_chars(exact, exact + sizeof exact, static_cast<double>(magnitude), std::chars_format::scientific, 111);
   std::string_view text(exact, static_cast<std::size_t>(written.ptr - exact));
   std::size_t mark = text.find('e');
-  int power = std::atoi(std::string(text.substr(mark + 1)).c_str());
+  int power = 0;
+  std::string_view exponent = text.substr(mark + (text[mark + 1] == '+' ? 2 : 1));
+  std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
 
   // The leading digit, then the digits after the point.
   std::string digits;
@@ -62,8 +64,9 @@ std::string plainOrExponentDigits(float magnitude) {
   int e = rounded.exponent;
   if (e >= -7 && n + e <= kSignificantDigits) {
     if (e >= 0) return d + std::string(static_cast<std::size_t>(e), '0');
-    if (n + e > 0) return d.substr(0, static_cast<std::size_t>(n + e)) + "." + d.substr(static_cast<std::size_t>(n + e));
-    return "." + std::string(static_cast<std::size_t>(-(n + e)), '0') + d;
+    int whole = n + e;  // digits before the point
+    if (whole > 0) return d.substr(0, static_cast<std::size_t>(whole)) + "." + d.substr(static_cast<std::size_t>(whole));
+    return "." + std::string(static_cast<std::size_t>(-whole), '0') + d;
   }
   int x = e + n - 1;
   std::string out(1, d[0]);
