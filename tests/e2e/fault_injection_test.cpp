@@ -1,9 +1,10 @@
 // Every system call of one kind that a run makes on its game directory (or
 // on standard output) fails in turn, with each of ENOSPC, EIO, EACCES and
-// EMFILE, injected by strace into the built binary. Each run ends with the
-// failure its service names for that refusal (or, for the console, goes on
-// without the lost output) and leaves the files as the failure handling
-// promises.
+// EMFILE: opens, reads, writes, positioned reads and writes, flushes,
+// deletes, renames and directory reads, injected by strace into the built
+// binary. Each run ends with the failure its service names for that refusal
+// (or, for the console, goes on without the lost output) and leaves the
+// files as the failure handling promises.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -64,6 +65,8 @@ Ending expectedEnding(const TracedCall& call, const std::string& error) {
     return {false, true, {kAccess}};
   }
   if (call.name == "unlink") return {false, true, {error == "EACCES" ? kAccess : kNotFound}};
+  if (call.name == "read" && error == "ENOSPC") return {false, true, {kAccess, kDiskFull}};  // no read meets it
+  if (call.name == "read" || call.name == "pread64") return {false, true, {kAccess}};
   return {false, true, {error == "ENOSPC" ? kDiskFull : kAccess}};  // writes, and the flush of a file
 }
 
@@ -120,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Syscalls, FaultInjection,
                          ::testing::Values(Case{GameKind::Typical, "openat"}, Case{GameKind::Typical, "write"},
                                            Case{GameKind::Typical, "pwrite64"}, Case{GameKind::Typical, "fsync"},
                                            Case{GameKind::Typical, "unlink"}, Case{GameKind::Typical, "rename"},
-                                           Case{GameKind::Typical, "getdents64"}, Case{GameKind::Fresh, "openat"},
+                                           Case{GameKind::Typical, "getdents64"}, Case{GameKind::Typical, "read"},
+                                           Case{GameKind::Typical, "pread64"}, Case{GameKind::Fresh, "openat"},
                                            Case{GameKind::Fresh, "write"}, Case{GameKind::Fresh, "pwrite64"},
                                            Case{GameKind::Fresh, "fsync"}, Case{GameKind::Fresh, "renameat2"}),
                          caseName);
