@@ -14,7 +14,7 @@ using nightjob::fuzzing::brokenPromise;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   MonthTable months = monthTableFor((data[0] & 1) != 0 ? "02-19-1996" : "02-19-1997");
-  std::array<char, 10> lastOn {};
+  std::array<char, 10> lastOn{};
   std::memcpy(lastOn.data(), data + 1, std::min(size - 1, lastOn.size()));
   std::string_view field(lastOn.data(), lastOn.size());
 

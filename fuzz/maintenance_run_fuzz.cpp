@@ -120,8 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   namespace fs = std::filesystem;
-  if ((flags & kRosterReadOnly) != 0 && rosterBefore) fs::permissions("user.maz", fs::perms::owner_read | fs::perms::group_read);
-  if ((flags & kDailyReadOnly) != 0 && dailyBefore) fs::permissions(dailyName, fs::perms::owner_read | fs::perms::group_read);
+  if ((flags & kRosterReadOnly) != 0 && rosterBefore)
+    fs::permissions("user.maz", fs::perms::owner_read | fs::perms::group_read);
+  if ((flags & kDailyReadOnly) != 0 && dailyBefore)
+    fs::permissions(dailyName, fs::perms::owner_read | fs::perms::group_read);
 
   fuzzing::FixedClockPlatform platform(now);
   std::unique_ptr<Console> console = openConsole(platform, ConsoleAttachment{false, false});
@@ -165,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       freed[static_cast<std::size_t>(slot)] = now != before;
       if (now != before && now != vacant) brokenPromise("a slot neither kept nor freed", now);
     }
-    if (rosterBase.size() > kSlots * kRecord && roster.substr(kSlots * kRecord) != rosterBase.substr(kSlots * kRecord)) {
+    if (rosterBase.size() > kSlots * kRecord &&
+        roster.substr(kSlots * kRecord) != rosterBase.substr(kSlots * kRecord)) {
       brokenPromise("bytes beyond slot 50 changed");
     }
   } else if (normalEnd) {
@@ -192,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int slot = 1; slot <= kSlotsWithFiles; ++slot) {
       std::vector<std::string> files = playerFilesOf(slot);
       bool anyGone = std::any_of(files.begin(), files.end(), [&](const std::string& f) { return after.count(f) == 0; });
-      bool allGone = std::none_of(files.begin(), files.end(), [&](const std::string& f) { return after.count(f) != 0; });
+      bool allGone =
+          std::none_of(files.begin(), files.end(), [&](const std::string& f) { return after.count(f) != 0; });
       if (freed[static_cast<std::size_t>(slot)]) {
         if (normalEnd && !allGone) brokenPromise("a freed slot kept player files", std::to_string(slot));
       } else if (anyGone) {

@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case FailureNumber::TypeMismatch:
           if (!numberItem) brokenPromise("a text item failed as a number", contents);
           break;
-        default:
-          brokenPromise("a read failed otherwise", contents);
+        default: brokenPromise("a read failed otherwise", contents);
       }
     }
   }

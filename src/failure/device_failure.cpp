@@ -4,13 +4,10 @@ namespace nightjob {
 
 std::optional<FailureNumber> deviceFailureOf(Refusal refusal) {
   switch (refusal) {
-    case Refusal::DeviceError:
-      return FailureNumber::DeviceIOError;
+    case Refusal::DeviceError: return FailureNumber::DeviceIOError;
     case Refusal::WriteProtected:
-    case Refusal::SharingViolation:
-      return FailureNumber::PermissionDenied;
-    default:
-      return std::nullopt;
+    case Refusal::SharingViolation: return FailureNumber::PermissionDenied;
+    default: return std::nullopt;
   }
 }
 

@@ -8,8 +8,8 @@
 namespace nightjob {
 namespace {
 
-std::atomic<Platform*> signalPlatform {nullptr};
-std::atomic<Console*> signalConsole {nullptr};
+std::atomic<Platform*> signalPlatform{nullptr};
+std::atomic<Console*> signalConsole{nullptr};
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT: the terminal put back, then the end
 // the signal's default action gives.

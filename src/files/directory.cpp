@@ -21,16 +21,11 @@ constexpr int kMostProbedLetters = 12;
   if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site);
   switch (refusal) {
     case Refusal::NoSuchEntry:
-    case Refusal::NoSuchDirectory:
-      raiseFailure(FailureNumber::PathNotFound, site);
-    case Refusal::NoFreeHandle:
-      raiseFailure(FailureNumber::TooManyFiles, site);
-    case Refusal::NoMemory:
-      raiseFailure(FailureNumber::OutOfMemory, site);
-    case Refusal::BadName:
-      raiseFailure(FailureNumber::BadFileName, site);
-    default:
-      raiseFailure(FailureNumber::PathFileAccessError, site);
+    case Refusal::NoSuchDirectory: raiseFailure(FailureNumber::PathNotFound, site);
+    case Refusal::NoFreeHandle: raiseFailure(FailureNumber::TooManyFiles, site);
+    case Refusal::NoMemory: raiseFailure(FailureNumber::OutOfMemory, site);
+    case Refusal::BadName: raiseFailure(FailureNumber::BadFileName, site);
+    default: raiseFailure(FailureNumber::PathFileAccessError, site);
   }
 }
 

@@ -27,7 +27,7 @@ struct FileChannel {
 
   // Text files: output collects here until 512 bytes are full or the file
   // is closed; input is read into it 512 bytes at a time.
-  std::array<char, kBufferSize> buffer {};
+  std::array<char, kBufferSize> buffer{};
   std::size_t filled = 0;    // bytes held (output) or read in (input)
   std::size_t position = 0;  // next unread byte (input)
   bool endReached = false;   // input: a read gave nothing, or a byte 1A came

@@ -48,8 +48,8 @@ std::string DryRunPlatform::directoryOf(const std::string& key) {
 }
 
 FileInfo DryRunPlatform::infoOf(const Node& node) {
-  return FileInfo{EntryType::Regular, node.mode, node.owner, node.group,
-                  static_cast<long long>(node.bytes.size()), node.device, node.inode};
+  return FileInfo{EntryType::Regular, node.mode, node.owner, node.group, static_cast<long long>(node.bytes.size()),
+                  node.device,        node.inode};
 }
 
 const DryRunPlatform::Entry* DryRunPlatform::overlaid(const std::string& key) const {
@@ -136,7 +136,8 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
 
   if (!changes) {
     SysResult opened = real_.open(path, flags, mode);
-    if (!opened.failed()) descriptors_[static_cast<int>(opened.value)] = Descriptor{nullptr, key, true, false, false, 0};
+    if (!opened.failed())
+      descriptors_[static_cast<int>(opened.value)] = Descriptor{nullptr, key, true, false, false, 0};
     return opened;
   }
 
@@ -155,16 +156,14 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
   // The real refusal, from an open that neither creates nor truncates and
   // so changes nothing; truncating needs writing as well as the access asked.
   int probeAccess = (access == O_RDONLY && (flags & O_TRUNC)) ? O_RDWR : access;
-  SysResult probe =
-      real_.open(path, probeAccess | (flags & (O_NOFOLLOW | O_DIRECTORY)) | O_NONBLOCK | O_NOCTTY, 0);
+  SysResult probe = real_.open(path, probeAccess | (flags & (O_NOFOLLOW | O_DIRECTORY)) | O_NONBLOCK | O_NOCTTY, 0);
   if (probe.failed()) return probe;
   FileInfo target;
   SysResult described = real_.fstat(static_cast<int>(probe.value), target);
   real_.close(static_cast<int>(probe.value));
   if (described.failed()) return described;
 
-  auto node =
-      std::make_shared<Node>(Node{{}, target.mode, target.owner, target.group, target.device, target.inode});
+  auto node = std::make_shared<Node>(Node{{}, target.mode, target.owner, target.group, target.device, target.inode});
   if (target.type == EntryType::Regular && !(flags & O_TRUNC)) {
     SysResult copied = readAll(path, 0, node->bytes);
     if (copied.failed()) return copied;
@@ -204,8 +203,9 @@ SysResult DryRunPlatform::write(int fd, const void* buffer, std::size_t count) {
   if (descriptor == nullptr) return real_.write(fd, buffer, count);
   if (!descriptor->node) return refused(EBADF);
   SysResult put = pwrite(fd, buffer, count, descriptor->offset);
-  if (!put.failed()) descriptor->offset = descriptor->append ? static_cast<off_t>(descriptor->node->bytes.size())
-                                                             : descriptor->offset + put.value;
+  if (!put.failed())
+    descriptor->offset =
+        descriptor->append ? static_cast<off_t>(descriptor->node->bytes.size()) : descriptor->offset + put.value;
   return put;
 }
 
@@ -324,9 +324,7 @@ SysResult DryRunPlatform::renameEntry(const std::string& from, const std::string
   return kDone;
 }
 
-SysResult DryRunPlatform::rename(const std::string& from, const std::string& to) {
-  return renameEntry(from, to, true);
-}
+SysResult DryRunPlatform::rename(const std::string& from, const std::string& to) { return renameEntry(from, to, true); }
 
 SysResult DryRunPlatform::renameNoReplace(const std::string& from, const std::string& to) {
   return renameEntry(from, to, false);

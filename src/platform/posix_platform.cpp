@@ -84,7 +84,9 @@ class PosixPlatform final : public Platform {
     return resultOf(retrying([&] { return ::pwrite(fd, buffer, count, offset); }));
   }
 
-  SysResult fsync(int fd) override { return resultOf(retrying([&] { return ::fsync(fd); })); }
+  SysResult fsync(int fd) override {
+    return resultOf(retrying([&] { return ::fsync(fd); }));
+  }
 
   SysResult fstat(int fd, FileInfo& info) override {
     struct stat st {};
@@ -145,17 +147,22 @@ class PosixPlatform final : public Platform {
   }
 
   LocalTime localTime() override {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     time_t seconds = now.tv_sec;
     struct tm local {};
     ::localtime_r(&seconds, &local);
-    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,   local.tm_hour,
-                     local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 10'000'000)};
+    return LocalTime{local.tm_year + 1900,
+                     local.tm_mon + 1,
+                     local.tm_mday,
+                     local.tm_hour,
+                     local.tm_min,
+                     local.tm_sec,
+                     static_cast<int>(now.tv_nsec / 10'000'000)};
   }
 
   void sleepMilliseconds(int milliseconds) override {
-    timespec wait {milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
     while (::nanosleep(&wait, &wait) < 0 && errno == EINTR) {
     }
   }
@@ -174,14 +181,14 @@ class PosixPlatform final : public Platform {
   }
 
   SysResult terminalSize(int fd, TerminalSize& size) override {
-    winsize ws {};
+    winsize ws{};
     SysResult result = resultOf(::ioctl(fd, TIOCGWINSZ, &ws));
     if (!result.failed()) size = TerminalSize{ws.ws_row, ws.ws_col};
     return result;
   }
 
   SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override {
-    pollfd watch {fd, POLLIN, 0};
+    pollfd watch{fd, POLLIN, 0};
     long ready = retrying([&] { return ::poll(&watch, 1, timeoutMilliseconds); });
     if (ready <= 0) return resultOf(ready);
     return read(fd, buffer, count);
@@ -206,7 +213,8 @@ class PosixPlatform final : public Platform {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInterrupt {}, oldQuit {};
+    struct sigaction oldInterrupt {
+    }, oldQuit{};
     ::sigaction(SIGINT, &ignore, &oldInterrupt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
 

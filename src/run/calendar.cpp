@@ -72,9 +72,7 @@ LastOnVerdict lastOnEvaluation(const MonthTable& months, std::span<const char> l
   return LastOnVerdict{false, dayNumber(months, month, day, year, site)};
 }
 
-void monthTableBuild(RunState& state, Services& services) {
-  state.months = monthTableFor(dateText(services.platform));
-}
+void monthTableBuild(RunState& state, Services& services) { state.months = monthTableFor(dateText(services.platform)); }
 
 void todaysDayNumber(RunState& state, Services& services) {
   DateParts today = datePartsOf(dateText(services.platform), CallSite::current());

@@ -12,9 +12,7 @@
 namespace nightjob {
 namespace {
 
-bool isVacant(const RosterRecord& record) {
-  return firstCharacters(fieldAsText(record.name()), 4) == kVacantPrefix;
-}
+bool isVacant(const RosterRecord& record) { return firstCharacters(fieldAsText(record.name()), 4) == kVacantPrefix; }
 
 void showRemoval(Console& console, const RosterRecord& record, float figure) {
   console.placeCursor(22, 1);

@@ -19,14 +19,14 @@ struct DailyState {
 
 // Month lengths, indexed 1 (January) to 12; index 0 is unused.
 struct MonthTable {
-  std::array<float, 13> days {};
+  std::array<float, 13> days{};
 };
 
 // One 30-byte slot of user.maz.
 struct RosterRecord {
   static constexpr std::size_t kSize = 30;
 
-  std::array<char, kSize> bytes {};
+  std::array<char, kSize> bytes{};
 
   std::span<char> name() { return std::span(bytes).first(20); }
   std::span<const char> name() const { return std::span(bytes).first(20); }

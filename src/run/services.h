@@ -16,8 +16,12 @@ struct DryRunRecord;
 // `dryRun` its record, from which the run names what it held back.
 struct Services {
   Services(Platform& platform, Console& console, DryRunRecord* dryRun = nullptr)
-      : platform(platform), console(console), dryRun(dryRun), directory(platform),
-        textFile(platform, directory, channel), recordFile(platform, directory, channel) {}
+      : platform(platform),
+        console(console),
+        dryRun(dryRun),
+        directory(platform),
+        textFile(platform, directory, channel),
+        recordFile(platform, directory, channel) {}
 
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;

@@ -3,7 +3,9 @@
 namespace nightjob {
 namespace {
 
-// Code page 437 as the screen draws it; 00 is a blank, not a NUL.
+// Code page 437 as the screen draws it; 00 is a blank, not a NUL. One row
+// of sixteen glyphs per line, kept as laid out.
+// clang-format off
 constexpr const char* kGlyphs[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",  // 00
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",  // 10
@@ -22,6 +24,7 @@ constexpr const char* kGlyphs[256] = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  // E0
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",  // F0
 };
+// clang-format on
 
 }  // namespace
 

@@ -125,9 +125,12 @@ class DecimalReader {
 
 int digitValue(char c, unsigned radix) {
   int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
   return value >= 0 && static_cast<unsigned>(value) < radix ? value : -1;
 }
 
@@ -183,8 +186,7 @@ void checkTypeMark(const Reading& reading, std::string_view text, const CallSite
       low = std::numeric_limits<std::int32_t>::min();
       high = std::numeric_limits<std::int32_t>::max();
       break;
-    default:
-      return;
+    default: return;
   }
   if (!reading.integerForm || !(reading.value >= low && reading.value <= high)) {
     raiseFailure(FailureNumber::TypeMismatch, site);
@@ -197,8 +199,7 @@ double leadingNumberValue(std::string_view text, const CallSite& site) {
   std::size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) ++start;
   std::string_view window = text.substr(start, kWindow);
-  Reading reading =
-      !window.empty() && window[0] == '&' ? readRadix(window, site) : DecimalReader(window).read();
+  Reading reading = !window.empty() && window[0] == '&' ? readRadix(window, site) : DecimalReader(window).read();
   checkTypeMark(reading, window, site);
   if (std::fabs(reading.value) >= DBL_MAX) raiseFailure(FailureNumber::Overflow, site);
   return reading.value;

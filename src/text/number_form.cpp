@@ -65,7 +65,8 @@ std::string plainOrExponentDigits(float magnitude) {
   if (e >= -7 && n + e <= kSignificantDigits) {
     if (e >= 0) return d + std::string(static_cast<std::size_t>(e), '0');
     int whole = n + e;  // digits before the point
-    if (whole > 0) return d.substr(0, static_cast<std::size_t>(whole)) + "." + d.substr(static_cast<std::size_t>(whole));
+    if (whole > 0)
+      return d.substr(0, static_cast<std::size_t>(whole)) + "." + d.substr(static_cast<std::size_t>(whole));
     return "." + std::string(static_cast<std::size_t>(-whole), '0') + d;
   }
   int x = e + n - 1;

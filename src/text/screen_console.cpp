@@ -22,7 +22,9 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kNormalColours = "\x1b[0m";
 constexpr std::string_view kResetRegion = "\x1b[r";
-constexpr std::string_view kIndex = "\x1b" "D";  // down one row, scrolling at the region's bottom
+constexpr std::string_view kIndex =
+    "\x1b"
+    "D";  // down one row, scrolling at the region's bottom
 constexpr std::string_view kEraseRow = "\x1b[2K";
 constexpr std::string_view kAskPosition = "\x1b[6n\x1b[5n";
 constexpr std::string_view kStatusReply = "\x1b[0n";
@@ -216,9 +218,7 @@ void ScreenConsole::drawCell(unsigned char byte) {
 
 void ScreenConsole::put(unsigned char byte) {
   switch (byte) {
-    case 0x07:
-      out_ += '\a';
-      break;
+    case 0x07: out_ += '\a'; break;
     case 0x08:
       if (column_ > 1) {
         column_ = std::min(column_, columns_ + 1) - 1;
@@ -228,15 +228,11 @@ void ScreenConsole::put(unsigned char byte) {
         terminalAtCursor_ = false;
       }
       break;
-    case 0x09:
-      do {
-        drawCell(' ');
+    case 0x09: do { drawCell(' ');
       } while ((column_ - 1) % 8 != 0);
       break;
     case 0x0A:
-    case 0x0D:
-      newLine();
-      break;
+    case 0x0D: newLine(); break;
     case 0x0B:
       row_ = 1;
       column_ = 1;
@@ -267,8 +263,7 @@ void ScreenConsole::put(unsigned char byte) {
       if (row_ < rows_ - 1) ++row_;
       terminalAtCursor_ = false;
       break;
-    default:
-      drawCell(byte);
+    default: drawCell(byte);
   }
 }
 
@@ -336,7 +331,7 @@ void ScreenConsole::keyPrompt() {
   if (!keyboard_) return;
   writeReport("\r\nHit any key to return to system");
 
-  termios before {};
+  termios before{};
   if (platform_.inForeground(STDIN_FILENO) && !platform_.getTerminalMode(STDIN_FILENO, before).failed()) {
     termios waiting = before;
     waiting.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);

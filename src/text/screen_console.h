@@ -72,14 +72,14 @@ class ScreenConsole final : public Console {
   bool reportAnswered_ = true;     // false once a report went unanswered
   std::string out_;
 
-  termios found_ {};    // as found at start, put back at every end
-  termios running_ {};  // echo and line editing off
+  termios found_{};    // as found at start, put back at every end
+  termios running_{};  // echo and line editing off
 
   // Read by restore(), possibly in a signal handler.
-  std::atomic<int> state_ {Untouched};
-  std::atomic<bool> settingsTaken_ {false};
-  std::atomic<int> shownRow_ {1};
-  std::atomic<int> shownColumn_ {1};
+  std::atomic<int> state_{Untouched};
+  std::atomic<bool> settingsTaken_{false};
+  std::atomic<int> shownRow_{1};
+  std::atomic<int> shownColumn_{1};
 };
 
 }  // namespace nightjob

@@ -24,12 +24,9 @@ FailureNumber openFailure(int error) {
   Refusal refusal = refusalOf(error);
   if (auto device = deviceFailureOf(refusal)) return *device;
   switch (refusal) {
-    case Refusal::NoSuchDirectory:
-      return FailureNumber::PathNotFound;
-    case Refusal::AccessDenied:
-      return FailureNumber::PathFileAccessError;
-    default:
-      return FailureNumber::FileNotFound;
+    case Refusal::NoSuchDirectory: return FailureNumber::PathNotFound;
+    case Refusal::AccessDenied: return FailureNumber::PathFileAccessError;
+    default: return FailureNumber::FileNotFound;
   }
 }
 
@@ -39,14 +36,11 @@ FailureNumber createFailure(int error) {
   Refusal refusal = refusalOf(error);
   if (auto device = deviceFailureOf(refusal)) return *device;
   switch (refusal) {
-    case Refusal::NoSuchDirectory:
-      return FailureNumber::PathNotFound;
+    case Refusal::NoSuchDirectory: return FailureNumber::PathNotFound;
     case Refusal::NoFreeHandle:
     case Refusal::NoDirectoryRoom:
-    case Refusal::DiskFull:
-      return FailureNumber::TooManyFiles;
-    default:
-      return FailureNumber::PathFileAccessError;
+    case Refusal::DiskFull: return FailureNumber::TooManyFiles;
+    default: return FailureNumber::PathFileAccessError;
   }
 }
 
@@ -129,7 +123,8 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   requireClosed(site);
   directory_.checkName(name, false, site);
   std::optional<DirectoryEntry> entry = directory_.find(name, site);
-  if (entry && (entry->info.type == EntryType::Directory || (entry->info.type == EntryType::Regular && readOnly(entry->info))))
+  if (entry &&
+      (entry->info.type == EntryType::Directory || (entry->info.type == EntryType::Regular && readOnly(entry->info))))
     raiseFailure(FailureNumber::PathFileAccessError, site);
 
   std::string stored = entry ? entry->name : std::string(name);
@@ -288,8 +283,7 @@ void TextFile::closeReplacement(const CallSite& site) {
 
 void TextFile::close(const CallSite& site) {
   switch (channel_.mode) {
-    case ChannelMode::Closed:
-      return;
+    case ChannelMode::Closed: return;
     case ChannelMode::TextOutput:
       flushBuffer(site);
       if (!channel_.temporaryName.empty()) {
@@ -298,8 +292,7 @@ void TextFile::close(const CallSite& site) {
       }
       break;
     case ChannelMode::TextInput:
-    case ChannelMode::Record:
-      break;
+    case ChannelMode::Record: break;
   }
   int fd = channel_.handle;
   channel_ = FileChannel{};

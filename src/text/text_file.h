@@ -37,8 +37,7 @@ class TextFile {
   // disk and renamed into place, so the old file or the new one is there at
   // every moment, never none and never part of one. The new file gets the
   // old one's permission bits (0666 less the umask when there is none).
-  void createReplacement(const std::string& storedName, Replacement how,
-                         const CallSite& site = CallSite::current());
+  void createReplacement(const std::string& storedName, Replacement how, const CallSite& site = CallSite::current());
 
   // Opens the channel for reading at the first byte of an existing file.
   void openForReading(std::string_view name, const CallSite& site = CallSite::current());

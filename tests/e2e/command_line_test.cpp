@@ -29,8 +29,8 @@ TEST(CommandLine, VersionIsTheProjectVersion) {
 TEST(CommandLine, HelpNamesEveryFileARunTouchesAndTheExitStatuses) {
   TempDir dir;
   std::string help = runNightjob(dir.path(), {.arguments = {"--help"}}).out;
-  for (const char* text : {"daily2.fil", "user.maz", "user.bak", "limit.fil", "N_1.maz", "N_*.*", "N.plr",
-                           "COMSPEC", "/bin/sh", "0 normal end", "1 failure report", "2 usage error"}) {
+  for (const char* text : {"daily2.fil", "user.maz", "user.bak", "limit.fil", "N_1.maz", "N_*.*", "N.plr", "COMSPEC",
+                           "/bin/sh", "0 normal end", "1 failure report", "2 usage error"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   std::istringstream lines(help);
@@ -40,8 +40,8 @@ TEST(CommandLine, HelpNamesEveryFileARunTouchesAndTheExitStatuses) {
 TEST(CommandLine, OptionTextThatCannotBeWrittenIsAnError) {
   for (const char* option : {"--help", "--version"}) {
     TempDir dir;
-    RunResult result = runNightjob(
-        dir.path(), {.arguments = {option}, .wrapper = {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"}});
+    RunResult result =
+        runNightjob(dir.path(), {.arguments = {option}, .wrapper = {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"}});
     EXPECT_EQ(result.exitStatus, 1) << option;
     EXPECT_EQ(result.err, "nightjob: write error\n") << option;
   }

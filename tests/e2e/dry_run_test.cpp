@@ -42,9 +42,9 @@ std::string snapshot(const std::filesystem::path& directory) {
   auto describe = [&](const std::filesystem::path& path, const std::string& name) {
     struct stat st {};
     ::lstat(path.c_str(), &st);
-    state << name << " mode " << std::oct << st.st_mode << std::dec << " size " << st.st_size << " inode "
-          << st.st_ino << " mtime " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " ctime "
-          << st.st_ctim.tv_sec << "." << st.st_ctim.tv_nsec << "\n";
+    state << name << " mode " << std::oct << st.st_mode << std::dec << " size " << st.st_size << " inode " << st.st_ino
+          << " mtime " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " ctime " << st.st_ctim.tv_sec << "."
+          << st.st_ctim.tv_nsec << "\n";
     if (S_ISREG(st.st_mode)) {
       std::ifstream in(path, std::ios::binary);
       state << in.rdbuf() << "\n";
@@ -115,8 +115,8 @@ void writeGame(const TempDir& dir) {
                                 player("None", "01-01-1996"),      // slot 6: vacant
                                 player("Ghost", "06-01-1994"),     // slot 7: no 7_1.maz, so 7_2.maz stays
                                 player("Bram", "01-01-1990")}));   // slot 8: no files at all
-  for (const char* name : {"1_1.maz", "10_1.maz", "1.plr", "2_1.maz", "2_2.maz", "2_3.dat", "2.plr", "3_1.maz",
-                           "3.plr", "4_1.maz", "5_1.MAZ", "5_2.Maz", "5.PLR", "7_2.maz", "7.plr", ".2_9.maz"}) {
+  for (const char* name : {"1_1.maz", "10_1.maz", "1.plr", "2_1.maz", "2_2.maz", "2_3.dat", "2.plr", "3_1.maz", "3.plr",
+                           "4_1.maz", "5_1.MAZ", "5_2.Maz", "5.PLR", "7_2.maz", "7.plr", ".2_9.maz"}) {
     dir.write(name, name);
   }
 }

@@ -23,7 +23,10 @@ std::vector<Hostile> hostileRecords() {
       {std::string("\x1b]2;owned\x1b\\\x1b[?1049h\x0e", 20), std::string("\x1b[5n\0\x01\xff\x9c\x1b)", 10),
        "Removed: \u2190]2;owned\u2190\\\u2190[?1049h\u266b last on:\u2190[5n \u263a\u00a0\u00a3\u2190) # days: "
        "728587"},
-      {std::string("\x1b" "c\x1b[2J\x1b[?25l\x90q\x9d" "0;x\x18\x1a", 20),
+      {std::string("\x1b"
+                   "c\x1b[2J\x1b[?25l\x90q\x9d"
+                   "0;x\x18\x1a",
+                   20),
        std::string("\x0f\x1b(0\x1b#8\x1bZ\xc9", 10),
        "Removed: \u2190c\u2190[2J\u2190[?25l\u00c9q\u00a50;x\u2191\u2192 last on:\u263c\u2190(0\u2190#8"
        "\u2190Z\u2554 # days: 725667"},

@@ -18,8 +18,8 @@ std::string fiftyVacantToday() { return roster({}, kToday); }
 
 // A removal line as a redirected console shows it.
 std::string removal(std::string_view name, std::string_view lastOn, std::string_view figure) {
-  return "Removed: " + rosterRecord(name, lastOn).substr(0, 20) + " last on:" + std::string(lastOn) + " # days:" +
-         std::string(figure) + " \r\n";
+  return "Removed: " + rosterRecord(name, lastOn).substr(0, 20) + " last on:" + std::string(lastOn) +
+         " # days:" + std::string(figure) + " \r\n";
 }
 
 int position(const std::string& text) { return std::stoi(text); }
@@ -103,11 +103,14 @@ TEST(MaintenanceRun, KeepRuleOnTheAbsoluteDistance) {
   // Today is day 728619; with a limit of 30, 30 away either way stays.
   TempDir dir;
   dir.write("limit.fil", "30\r\n");
-  std::vector<std::string> players = {
-      rosterRecord("Thirty before", "01-18-1996"), rosterRecord("Thirty-one before", "01-17-1996"),
-      rosterRecord("Thirty ahead", "03-18-1996"),  rosterRecord("Thirty-one ahead", "03-19-1996"),
-      rosterRecord("Forty ahead", "03-28-1996"),   rosterRecord("Nonesuch", "01-01-1900"),
-      rosterRecord("NONE", kToday),                rosterRecord("old", "12-31-1992")};
+  std::vector<std::string> players = {rosterRecord("Thirty before", "01-18-1996"),
+                                      rosterRecord("Thirty-one before", "01-17-1996"),
+                                      rosterRecord("Thirty ahead", "03-18-1996"),
+                                      rosterRecord("Thirty-one ahead", "03-19-1996"),
+                                      rosterRecord("Forty ahead", "03-28-1996"),
+                                      rosterRecord("Nonesuch", "01-01-1900"),
+                                      rosterRecord("NONE", kToday),
+                                      rosterRecord("old", "12-31-1992")};
   dir.write("user.maz", roster(players));
   RunResult result = runNightjob(dir.path(), kOnToday);
   ASSERT_EQ(result.exitStatus, 0);
@@ -115,7 +118,8 @@ TEST(MaintenanceRun, KeepRuleOnTheAbsoluteDistance) {
             removal("Thirty-one before", "01-17-1996", " 31") + removal("Thirty-one ahead", "03-19-1996", "-31") +
                 removal("Forty ahead", "03-28-1996", "-40") + removal("old", "12-31-1992", " 1142"));
   std::string vacant = vacantRecord(kToday);
-  EXPECT_EQ(dir.read("user.maz"), roster({players[0], vacant, players[2], vacant, vacant, players[5], players[6], vacant}));
+  EXPECT_EQ(dir.read("user.maz"),
+            roster({players[0], vacant, players[2], vacant, vacant, players[5], players[6], vacant}));
 }
 
 TEST(MaintenanceRun, LimitsTakeEffectAsRead) {
@@ -135,7 +139,9 @@ TEST(MaintenanceRun, LimitsTakeEffectAsRead) {
 }
 
 TEST(MaintenanceRun, EmptyOrBlankLimitFileFailsInThePurge) {
-  for (const char* limit : {"", "   ", "\x1a" "30\r\n"}) {
+  for (const char* limit : {"", "   ",
+                            "\x1a"
+                            "30\r\n"}) {
     TempDir dir;
     dir.write("limit.fil", limit);
     dir.write("user.maz", fiftyVacantToday());
@@ -275,8 +281,7 @@ TEST(MaintenanceRun, ReadOnlyDailyStateFileIsKeptAndTheRunFailsAtTheRewrite) {
   RunResult result = runNightjob(dir.path(), kOnToday);
   EXPECT_EQ(result.exitStatus, 1);
   std::string rest = parseReroll(result.out).rest;
-  EXPECT_EQ(maskAddresses(rest), removal("Gone", "01-01-1995", " 412") +
-                                     maskedReport("Path/File access error"));
+  EXPECT_EQ(maskAddresses(rest), removal("Gone", "01-01-1995", " 412") + maskedReport("Path/File access error"));
   EXPECT_EQ(dir.read("daily2.fil"), daily);
   EXPECT_EQ(dir.read("user.maz"), roster({vacantRecord(kToday)}));  // the purge stays done
   EXPECT_EQ(dir.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");

@@ -111,8 +111,8 @@ TEST(Screen, TheLastRowNeverScrolls) {
 }
 
 TEST(Screen, PlacementOverwritesAndLeavesALongerLinesTail) {
-  ScreenRun run({.ops = {"l:old merchant: 42", "p:22,1", "l:Removed Longname # days: 120", "p:22,1",
-                         "l:Removed Bo # days: 9"}});
+  ScreenRun run(
+      {.ops = {"l:old merchant: 42", "p:22,1", "l:Removed Longname # days: 120", "p:22,1", "l:Removed Bo # days: 9"}});
   ASSERT_TRUE(run.finished());
   EXPECT_EQ(run.screen().row(1), "old merchant: 42");
   EXPECT_EQ(run.screen().row(22), "Removed Bo # days: 9ays: 120");
@@ -130,8 +130,8 @@ TEST(Screen, LongPiecesAndTheLastColumn) {
 }
 
 TEST(Screen, ControlBytesActOnTheScreen) {
-  ScreenRun moves({.ops = {"l:keep", "t:ab\\x09c", "e", "t:xyz\\x08\\x08Q", "e", "t:A\\x1f\\x1cB\\x1e\\x1dC",
-                           "t:\\x0bH"}});
+  ScreenRun moves(
+      {.ops = {"l:keep", "t:ab\\x09c", "e", "t:xyz\\x08\\x08Q", "e", "t:A\\x1f\\x1cB\\x1e\\x1dC", "t:\\x0bH"}});
   ASSERT_TRUE(moves.finished());
   std::vector<std::string> rows = moves.screen().rows();
   EXPECT_EQ(rows[0], "Heep");

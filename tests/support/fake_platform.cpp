@@ -17,7 +17,9 @@ LocalTime FakePlatform::localTime() {
 // The fake clock stands still, so waiting for it takes no time.
 void FakePlatform::sleepMilliseconds(int) {}
 
-SysResult FakePlatform::open(const std::string& path, int flags, unsigned mode) { return real().open(path, flags, mode); }
+SysResult FakePlatform::open(const std::string& path, int flags, unsigned mode) {
+  return real().open(path, flags, mode);
+}
 SysResult FakePlatform::close(int fd) { return real().close(fd); }
 SysResult FakePlatform::read(int fd, void* buffer, std::size_t count) { return real().read(fd, buffer, count); }
 SysResult FakePlatform::write(int fd, const void* buffer, std::size_t count) { return real().write(fd, buffer, count); }

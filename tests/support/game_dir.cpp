@@ -23,8 +23,8 @@ std::string roster(const std::vector<std::string>& records, std::string_view fil
   return bytes;
 }
 
-std::string dailyFile(std::string_view dateLine, std::string_view carried, std::string_view well,
-                      std::string_view pit, std::string_view merchant) {
+std::string dailyFile(std::string_view dateLine, std::string_view carried, std::string_view well, std::string_view pit,
+                      std::string_view merchant) {
   std::string bytes(dateLine);
   bytes += "\r\n";
   for (std::string_view number : {carried, well, pit, merchant}) {

@@ -18,8 +18,8 @@ std::string vacantRecord(std::string_view lastOn);
 std::string roster(const std::vector<std::string>& records, std::string_view fillDate = "01-01-1996");
 
 // A daily2.fil of the date line and four numbers as their print forms.
-std::string dailyFile(std::string_view dateLine, std::string_view carried, std::string_view well,
-                      std::string_view pit, std::string_view merchant);
+std::string dailyFile(std::string_view dateLine, std::string_view carried, std::string_view well, std::string_view pit,
+                      std::string_view merchant);
 
 // The six lines of the re-roll report, parsed from the start of the output.
 struct Reroll {

@@ -78,7 +78,9 @@ bool isRewrittenDaily(const std::string& daily) {
 }
 
 std::string inconsistency(const Snapshot& now, const Snapshot& before, const Snapshot& clean, bool temporaryAllowed) {
-  const std::string absent = "\x01" "absent";
+  const std::string absent =
+      "\x01"
+      "absent";
   std::ostringstream wrong;
 
   std::string daily = valueOr(now, "daily2.fil", absent);

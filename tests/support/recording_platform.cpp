@@ -36,8 +36,10 @@ std::string RecordingPlatform::standardOutput() const {
   return bytes;
 }
 
-#define FAULT(call)                              \
-  if (int error = enter(call); error != 0) return {-1, error}
+#define FAULT(call)                                 \
+  if (int error = enter(call); error != 0) return { \
+      -1, error                                     \
+    }
 
 SysResult RecordingPlatform::open(const std::string& path, int flags, unsigned mode) {
   FAULT("open");

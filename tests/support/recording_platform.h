@@ -36,7 +36,7 @@ class RecordingPlatform final : public Platform {
 
   // The terminal as the fake shows it.
   bool terminal = false;
-  TerminalSize size {25, 80};
+  TerminalSize size{25, 80};
 
   SysResult open(const std::string& path, int flags, unsigned mode) override;
   SysResult close(int fd) override;

@@ -17,7 +17,7 @@ std::string shellQuote(const std::string& text) {
 }
 
 TmuxScreen::TmuxScreen(const std::string& shellCommand, int rows, int columns) {
-  static std::atomic<int> count {0};
+  static std::atomic<int> count{0};
   socket_ = "nightjob-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
   tmux("new-session -d -s run -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
        shellQuote(shellCommand));
@@ -26,7 +26,8 @@ TmuxScreen::TmuxScreen(const std::string& shellCommand, int rows, int columns) {
 TmuxScreen::~TmuxScreen() { tmux("kill-server"); }
 
 std::string TmuxScreen::tmux(const std::string& arguments) {
-  std::string command = std::string(NIGHTJOB_TMUX) + " -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
+  std::string command =
+      std::string(NIGHTJOB_TMUX) + " -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot run tmux");
   std::string output;

@@ -27,24 +27,53 @@ TEST(StreamConsole, WritesTheBytesWithLineEndsAsCrLf) {
     std::function<void(Console&)> write;
     std::string bytes;
   } cases[] = {
-      {[](Console& c) { c.writeText("old merchant:"); c.writeNumberLine(42); }, "old merchant: 42 \r\n"},
+      {[](Console& c) {
+         c.writeText("old merchant:");
+         c.writeNumberLine(42);
+       },
+       "old merchant: 42 \r\n"},
       {[](Console& c) { c.writeTextLine("Bo\0\0b"s); }, "Bob\r\n"},
       {[](Console& c) { c.writeText("a\rb\nc\r\nd"); }, "a\r\nb\r\nc\r\n\r\nd"},
       {[](Console& c) { c.writeText("\x1b[2J\x07\x08\t\x0c\xff"); }, "\x1b[2J\x07\x08\t\x0c\xff"},
       // Cursor placements write nothing: removal lines follow each other.
-      {[](Console& c) { c.placeCursor(22, 1); c.writeTextLine("first"); c.placeCursor(22, 1); c.writeTextLine("2nd"); },
+      {[](Console& c) {
+         c.placeCursor(22, 1);
+         c.writeTextLine("first");
+         c.placeCursor(22, 1);
+         c.writeTextLine("2nd");
+       },
        "first\r\n2nd\r\n"},
       // A piece longer than what is left of the 80 columns starts a new line.
-      {[](Console& c) { c.writeText(std::string(75, 'a')); c.writeText("12345"); c.writeText("6"); },
+      {[](Console& c) {
+         c.writeText(std::string(75, 'a'));
+         c.writeText("12345");
+         c.writeText("6");
+       },
        std::string(75, 'a') + "12345\r\n6"},
-      {[](Console& c) { c.writeText(std::string(75, 'a')); c.writeText("123456"); },
+      {[](Console& c) {
+         c.writeText(std::string(75, 'a'));
+         c.writeText("123456");
+       },
        std::string(75, 'a') + "\r\n123456"},
-      {[](Console& c) { c.writeText(std::string(90, 'a')); c.writeText("b"); }, std::string(90, 'a') + "\r\nb"},
+      {[](Console& c) {
+         c.writeText(std::string(90, 'a'));
+         c.writeText("b");
+       },
+       std::string(90, 'a') + "\r\nb"},
       // The column counts the bytes written: zero bytes do not count, line ends reset it.
-      {[](Console& c) { c.writeText(std::string(70, '\0') + "ab\r" + std::string(79, 'x')); c.writeText("y"); },
+      {[](Console& c) {
+         c.writeText(std::string(70, '\0') + "ab\r" + std::string(79, 'x'));
+         c.writeText("y");
+       },
        "ab\r\n" + std::string(79, 'x') + "y"},
       // No line end follows a command, and none of its bytes are the console's.
-      {[](Console& c) { c.writeText("x"); c.beforeCommand(); c.afterCommand(); c.writeText("y"); }, "xy"},
+      {[](Console& c) {
+         c.writeText("x");
+         c.beforeCommand();
+         c.afterCommand();
+         c.writeText("y");
+       },
+       "xy"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     RecordingPlatform platform;

@@ -62,7 +62,10 @@ TEST(ItemReader, ReadsItemsAsTheGamesFilesHoldThem) {
       {"\"abc", "tt", {"abc", kEnd}},
       {"\"\"\r\n", "tt", {"", kEnd}},
       // Zero bytes are passed over without being collected.
-      {"1\0" "2\r\n"s, "n", {"12"}},
+      {"1\0"
+       "2\r\n"s,
+       "n",
+       {"12"}},
       {"a\0b\r\n\"c\0d\""s, "tt", {"ab", "cd"}},
       {"   ", "n", {kEnd}},
       {"   ", "t", {kEnd}},

@@ -137,7 +137,9 @@ TEST_F(TextFileTest, NumberItemsAreTheLeadingNumberOfTheirBytes) {
 }
 
 TEST_F(TextFileTest, AByte1AEndsTheFile) {
-  dir.write("limit.fil", "30\x1a" "40\r\n");
+  dir.write("limit.fil",
+            "30\x1a"
+            "40\r\n");
   file.openForReading("limit.fil");
   EXPECT_EQ(file.readNumberItem(), 30.0f);
   EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
@@ -161,9 +163,9 @@ TEST_F(TextFileTest, OpenForReadingFailures) {
   struct Case {
     int error;
     FailureNumber failure;
-  } cases[] = {{EMFILE, FailureNumber::FileNotFound},     {ENOENT, FailureNumber::FileNotFound},
-               {ENOTDIR, FailureNumber::PathNotFound},    {EACCES, FailureNumber::PathFileAccessError},
-               {EIO, FailureNumber::DeviceIOError},       {EBUSY, FailureNumber::PermissionDenied}};
+  } cases[] = {{EMFILE, FailureNumber::FileNotFound},  {ENOENT, FailureNumber::FileNotFound},
+               {ENOTDIR, FailureNumber::PathNotFound}, {EACCES, FailureNumber::PathFileAccessError},
+               {EIO, FailureNumber::DeviceIOError},    {EBUSY, FailureNumber::PermissionDenied}};
   for (const Case& c : cases) {
     platform.failCall("open", c.error);
     EXPECT_EQ(failureOf([&] { file.openForReading("limit.fil"); }), c.failure) << c.error;
@@ -182,8 +184,8 @@ TEST_F(TextFileTest, CreateForWritingFailures) {
   struct Case {
     int error;
     FailureNumber failure;
-  } cases[] = {{EMFILE, FailureNumber::TooManyFiles},  {ENOSPC, FailureNumber::TooManyFiles},
-               {ENOTDIR, FailureNumber::PathNotFound}, {EACCES, FailureNumber::PathFileAccessError},
+  } cases[] = {{EMFILE, FailureNumber::TooManyFiles},    {ENOSPC, FailureNumber::TooManyFiles},
+               {ENOTDIR, FailureNumber::PathNotFound},   {EACCES, FailureNumber::PathFileAccessError},
                {EROFS, FailureNumber::PermissionDenied}, {EIO, FailureNumber::DeviceIOError}};
   for (const Case& c : cases) {
     platform.failCall("open", c.error);

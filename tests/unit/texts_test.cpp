@@ -53,14 +53,9 @@ TEST(Slicing, CharacterOfACode) {
 
 TEST(Slicing, RejectsCountsAndPositionsOutOfRange) {
   std::function<void()> calls[] = {
-      [] { firstCharacters(kTen, -1); },
-      [] { lastCharacters(kTen, -1); },
-      [] { middlePiece(kTen, 0, 1); },
-      [] { middlePiece(kTen, 1, -1); },
-      [] { middlePiece(kTen, 11, -1); },
-      [] { join(std::string(32767, 'x'), "y"); },
-      [] { characterOf(256); },
-      [] { characterOf(-1); },
+      [] { firstCharacters(kTen, -1); }, [] { lastCharacters(kTen, -1); },  [] { middlePiece(kTen, 0, 1); },
+      [] { middlePiece(kTen, 1, -1); },  [] { middlePiece(kTen, 11, -1); }, [] { join(std::string(32767, 'x'), "y"); },
+      [] { characterOf(256); },          [] { characterOf(-1); },
   };
   for (std::size_t i = 0; i < std::size(calls); ++i) {
     try {

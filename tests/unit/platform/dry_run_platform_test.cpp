@@ -28,9 +28,8 @@ class DryRunPlatformTest : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       struct stat st {};
       ::lstat(entry.path().c_str(), &st);
-      state += entry.path().filename().string() + " " + std::to_string(st.st_mode) + " " +
-               std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-               std::to_string(st.st_mtim.tv_nsec) + " " +
+      state += entry.path().filename().string() + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_size) +
+               " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
                std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + "\n";
       if (entry.is_regular_file()) state += dir.read(entry.path().filename().string()) + "\n";
     }
