@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "failure/device_failure.h"
 #include "files/dos_wildcard.h"
+#include "files/folded_order.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -13,6 +15,13 @@ namespace {
 // Names with more letters than this are looked up in a listing rather than
 // by asking for each of their 2^letters case variants.
 constexpr int kMostProbedLetters = 12;
+
+// In a directory no larger than this (as the file system gives its size),
+// a name with more letters than kMostProbedLettersWhenSmall is looked up in
+// a listing: reading a few blocks costs less than the hundreds of lookups
+// of the variants of a name like "daily2.fil".
+constexpr long long kSmallDirectoryBytes = 16 * 1024;
+constexpr int kMostProbedLettersWhenSmall = 4;
 
 // The failure of a lookup that could not be made: the directory could not
 // be searched or read.
@@ -44,6 +53,21 @@ std::string joined(const std::string& directory, std::string_view name) {
   return ResolvedName{directory, std::string(name)}.path();
 }
 
+// Compares a name, its letters folded, with a folded name.
+int compareFolded(std::string_view name, std::string_view folded) {
+  std::size_t common = std::min(name.size(), folded.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    auto left = static_cast<unsigned char>(foldedByte(name[i]));
+    auto right = static_cast<unsigned char>(folded[i]);
+    if (left != right) return left < right ? -1 : 1;
+  }
+  return name.size() == folded.size() ? 0 : (name.size() < folded.size() ? -1 : 1);
+}
+
+bool startsFolded(std::string_view name, std::string_view foldedPrefix) {
+  return name.size() >= foldedPrefix.size() && compareFolded(name.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
+}
+
 }  // namespace
 
 void Directory::checkName(std::string_view name, bool patternAllowed, const CallSite& site) {
@@ -65,6 +89,8 @@ std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallS
     auto letters = std::count_if(folded.begin(), folded.end(), [](char byte) { return byte >= 'A' && byte <= 'Z'; });
     if (letters > kMostProbedLetters) {
       takeListing(*view, resolved->directory, site);
+    } else if (view->small && letters > kMostProbedLettersWhenSmall) {
+      listVariants(*view, resolved->directory, folded, site);
     } else {
       return probeVariants(*view, resolved->directory, resolved->last, site);
     }
@@ -95,23 +121,24 @@ std::vector<DirectoryEntry> Directory::matching(std::string_view pattern, const 
   if (view == nullptr) return found;
   if (!view->listed) takeListing(*view, resolved->directory, site);
 
-  // Only the names that share the pattern's literal start are looked at.
+  // Only the names that share the pattern's literal start are looked at;
+  // their starts in the listing give the directory order.
   std::string prefix = foldedName(literalPrefix(resolved->last));
-  auto first = std::lower_bound(view->byFoldedName.begin(), view->byFoldedName.end(), prefix,
-                                [](const View::Key& key, const std::string& wanted) { return key.folded < wanted; });
+  auto first = std::lower_bound(
+      view->byFoldedName.begin(), view->byFoldedName.end(), prefix,
+      [&](std::uint32_t start, const std::string& wanted) { return compareFolded(nameAt(*view, start), wanted) < 0; });
   std::vector<std::uint32_t> matched;
-  for (auto it = first; it != view->byFoldedName.end() && it->folded.starts_with(prefix); ++it) {
-    if (!view->gone[it->index] && dosWildcardMatch(resolved->last, view->names[it->index]))
-      matched.push_back(it->index);
+  for (auto it = first; it != view->byFoldedName.end() && startsFolded(nameAt(*view, *it), prefix); ++it) {
+    if (!isGone(*view, *it) && dosWildcardMatch(resolved->last, nameAt(*view, *it))) matched.push_back(*it);
   }
   std::sort(matched.begin(), matched.end());
 
-  for (std::uint32_t index : matched) {
-    DirectoryEntry entry{joined(resolved->directory, view->names[index]), {}};
+  for (std::uint32_t start : matched) {
+    DirectoryEntry entry{joined(resolved->directory, nameAt(*view, start)), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (looked.failed()) {
       if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, site);
-      view->gone[index] = true;
+      markGone(*view, start);
     } else if (isDeletable(entry.info)) {
       found.push_back(std::move(entry));
     }
@@ -142,7 +169,7 @@ void Directory::noteRemoved(const std::string& path) {
   View& view = known->second;
   if (view.listed) {
     auto at = positionOf(view, split.last);
-    if (at != view.byFoldedName.end() && view.names[at->index] == split.last) view.gone[at->index] = true;
+    if (at != view.byFoldedName.end() && nameAt(view, *at) == split.last) markGone(view, *at);
     return;
   }
   auto variants = view.variants.find(foldedName(split.last));
@@ -155,36 +182,37 @@ void Directory::invalidate() { views_.clear(); }
 Directory::View* Directory::viewOf(const std::string& directory, const CallSite& site) {
   auto known = views_.find(directory);
   if (known != views_.end()) return &known->second;
-  if (!directory.empty()) {
-    // The entry "." inside it exists exactly when the path names a
-    // directory, links followed.
-    FileInfo info;
-    SysResult looked = platform_.lstat(joined(directory, "."), info);
-    if (looked.failed()) {
-      if (isAbsence(looked.error)) return nullptr;
-      raiseLookupFailure(looked.error, site);
-    }
+  // The entry "." inside it exists exactly when the path names a
+  // directory, links followed.
+  FileInfo info;
+  SysResult looked = platform_.lstat(joined(directory, "."), info);
+  if (looked.failed()) {
+    if (isAbsence(looked.error) && !directory.empty()) return nullptr;
+    raiseLookupFailure(looked.error, site);
   }
-  return &views_[directory];
+  View& view = views_[directory];
+  view.small = info.size <= kSmallDirectoryBytes;
+  return &view;
 }
 
 void Directory::takeListing(View& view, const std::string& directory, const CallSite& site) {
-  std::vector<DirEntry> entries;
-  SysResult listed = platform_.listDirectory(directory.empty() ? "." : directory, entries);
-  if (listed.failed()) raiseLookupFailure(listed.error, site);
-  view.variants.clear();
-  view.names.clear();
-  for (DirEntry& entry : entries) {
-    if (!isHiddenName(entry.name)) view.names.push_back(std::move(entry.name));
-  }
-  view.gone.assign(view.names.size(), false);
-  view.byFoldedName.clear();
-  view.byFoldedName.reserve(view.names.size());
-  for (std::uint32_t i = 0; i < view.names.size(); ++i) view.byFoldedName.push_back({foldedName(view.names[i]), i});
-  std::sort(view.byFoldedName.begin(), view.byFoldedName.end(), [&](const View::Key& a, const View::Key& b) {
-    int order = a.folded.compare(b.folded);
-    return order != 0 ? order < 0 : view.names[a.index] < view.names[b.index];
+  // The names go into one block, a NUL after each, so that a listing of
+  // 100,000 entries takes little more memory than their names.
+  std::string names;
+  std::vector<std::uint32_t> starts;
+  SysResult listed = platform_.listDirectory(directory.empty() ? "." : directory, [&](std::string_view name) {
+    if (isHiddenName(name)) return;
+    starts.push_back(static_cast<std::uint32_t>(names.size()));
+    names += name;
+    names += '\0';
   });
+  if (listed.failed()) raiseLookupFailure(listed.error, site);
+  if (names.size() > std::numeric_limits<std::uint32_t>::max()) raiseFailure(FailureNumber::OutOfMemory, site);
+  sortByFoldedName(starts, names);
+  view.variants.clear();
+  view.names = std::move(names);
+  view.byFoldedName = std::move(starts);
+  view.gone.clear();
   view.listed = true;
 }
 
@@ -194,10 +222,11 @@ std::vector<std::string> Directory::storedNamesOf(const View& view, std::string_
     return variants == view.variants.end() ? std::vector<std::string>{} : variants->second;
   }
   std::vector<std::string> names;
-  auto first = std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), folded,
-                                [](const View::Key& key, std::string_view wanted) { return key.folded < wanted; });
-  for (auto it = first; it != view.byFoldedName.end() && it->folded == folded; ++it) {
-    if (!view.gone[it->index]) names.push_back(view.names[it->index]);
+  auto first = std::lower_bound(
+      view.byFoldedName.begin(), view.byFoldedName.end(), folded,
+      [&](std::uint32_t start, std::string_view wanted) { return compareFolded(nameAt(view, start), wanted) < 0; });
+  for (auto it = first; it != view.byFoldedName.end() && compareFolded(nameAt(view, *it), folded) == 0; ++it) {
+    if (!isGone(view, *it)) names.emplace_back(nameAt(view, *it));
   }
   return names;
 }
@@ -234,24 +263,52 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
   return present.front();
 }
 
-std::vector<Directory::View::Key>::iterator Directory::positionOf(View& view, const std::string& stored) {
+void Directory::listVariants(View& view, const std::string& directory, const std::string& folded,
+                             const CallSite& site) {
+  std::vector<std::string> names;
+  SysResult listed = platform_.listDirectory(directory.empty() ? "." : directory, [&](std::string_view name) {
+    if (compareFolded(name, folded) == 0) names.emplace_back(name);
+  });
+  if (listed.failed()) raiseLookupFailure(listed.error, site);
+  std::sort(names.begin(), names.end());
+  view.variants[folded] = std::move(names);
+}
+
+std::vector<std::uint32_t>::iterator Directory::positionOf(View& view, std::string_view stored) {
   std::string folded = foldedName(stored);
   return std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), stored,
-                          [&](const View::Key& key, const std::string&) {
-                            int order = key.folded.compare(folded);
-                            return order != 0 ? order < 0 : view.names[key.index] < stored;
+                          [&](std::uint32_t start, std::string_view) {
+                            std::string_view name = nameAt(view, start);
+                            int order = compareFolded(name, folded);
+                            return order != 0 ? order < 0 : name < stored;
                           });
 }
 
 void Directory::insertListed(View& view, const std::string& stored) {
   auto at = positionOf(view, stored);
-  if (at != view.byFoldedName.end() && view.names[at->index] == stored) {
-    view.gone[at->index] = false;
+  if (at != view.byFoldedName.end() && nameAt(view, *at) == stored) {
+    auto gone = std::lower_bound(view.gone.begin(), view.gone.end(), *at);
+    if (gone != view.gone.end() && *gone == *at) view.gone.erase(gone);
     return;
   }
-  view.names.push_back(stored);
-  view.gone.push_back(false);
-  view.byFoldedName.insert(at, View::Key{foldedName(stored), static_cast<std::uint32_t>(view.names.size() - 1)});
+  if (view.names.size() + stored.size() + 1 > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  auto start = static_cast<std::uint32_t>(view.names.size());
+  view.names += stored;
+  view.names += '\0';
+  view.byFoldedName.insert(at, start);
+}
+
+std::string_view Directory::nameAt(const View& view, std::uint32_t start) {
+  return std::string_view(view.names.data() + start);
+}
+
+bool Directory::isGone(const View& view, std::uint32_t start) {
+  return std::binary_search(view.gone.begin(), view.gone.end(), start);
+}
+
+void Directory::markGone(View& view, std::uint32_t start) {
+  auto at = std::lower_bound(view.gone.begin(), view.gone.end(), start);
+  if (at == view.gone.end() || *at != start) view.gone.insert(at, start);
 }
 
 }  // namespace nightjob

@@ -24,10 +24,11 @@ struct DirectoryEntry {
 // The directories as the run sees them: names are matched with ASCII
 // letters folded, and of several case variants the bytewise smallest is the
 // run's file. Lookups that fail raise their failure; they never answer
-// "absent". A directory is listed at most once between two invalidations,
-// and only when a pattern needs it; before that a name is looked up by
-// asking for each of its letter-case variants. The run's own creations and
-// deletions are kept in step.
+// "absent". A directory is listed whole at most once between two
+// invalidations, and only when a pattern needs it; before that a name's
+// variants are taken when it is first asked for, by asking for each of its
+// letter-case variants or, in a small directory, from a listing. The run's
+// own creations and deletions are kept in step.
 class Directory {
  public:
   explicit Directory(Platform& platform) : platform_(platform) {}
@@ -64,28 +65,33 @@ class Directory {
     // Before a listing: for each folded name asked about, every stored name
     // that folds to it, bytewise sorted.
     std::map<std::string, std::vector<std::string>> variants;
-    // The listing, in directory order, without hidden names; entries the
-    // run deleted are marked gone rather than erased.
+    // Few enough entries that listing them costs less than asking for
+    // every variant of a long name.
+    bool small = false;
+    // The listing: every name but the hidden ones, each followed by a NUL,
+    // in directory order (names the run created since come last).
     bool listed = false;
-    std::vector<std::string> names;
-    std::vector<bool> gone;
-    // Every listed name by its folded form, sorted by folded name, then
+    std::string names;
+    // Where each listed name starts in `names`, sorted by folded name, then
     // bytewise, so case variants sit together, the smallest first.
-    struct Key {
-      std::string folded;
-      std::uint32_t index;
-    };
-    std::vector<Key> byFoldedName;
+    std::vector<std::uint32_t> byFoldedName;
+    // Where the names the run deleted since the listing start, sorted.
+    std::vector<std::uint32_t> gone;
   };
 
   View* viewOf(const std::string& directory, const CallSite& site);
   void takeListing(View& view, const std::string& directory, const CallSite& site);
   std::vector<std::string> storedNamesOf(const View& view, std::string_view folded) const;
+  // Takes the stored names that fold to `folded` from a fresh listing.
+  void listVariants(View& view, const std::string& directory, const std::string& folded, const CallSite& site);
   std::optional<DirectoryEntry> probeVariants(View& view, const std::string& directory, std::string_view last,
                                               const CallSite& site);
   // Where `stored` sits, or would sit, in the listing's index.
-  static std::vector<View::Key>::iterator positionOf(View& view, const std::string& stored);
+  static std::vector<std::uint32_t>::iterator positionOf(View& view, std::string_view stored);
   void insertListed(View& view, const std::string& stored);
+  static std::string_view nameAt(const View& view, std::uint32_t start);
+  static bool isGone(const View& view, std::uint32_t start);
+  static void markGone(View& view, std::uint32_t start);
 
   Platform& platform_;
   // By directory part; "" is the current directory.

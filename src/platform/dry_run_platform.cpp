@@ -330,27 +330,30 @@ SysResult DryRunPlatform::renameNoReplace(const std::string& from, const std::st
   return renameEntry(from, to, false);
 }
 
-SysResult DryRunPlatform::listDirectory(const std::string& path, std::vector<DirEntry>& entries) {
-  SysResult listed = real_.listDirectory(path, entries);
-  if (listed.failed()) return listed;
+SysResult DryRunPlatform::listDirectory(const std::string& path, const EntryNames& each) {
   std::string directory = directoryKeyOf(path);
-
   std::set<std::string> shown;
-  std::erase_if(entries, [&](const DirEntry& entry) {
-    if (entry.name == "." || entry.name == "..") return false;
-    std::string key = joined(directory, entry.name);
-    const Entry* held = overlaid(key);
-    if (held == nullptr) return false;
-    if (*held) shown.insert(key);
-    return !*held;
+  long count = 0;
+  SysResult listed = real_.listDirectory(path, [&](std::string_view name) {
+    if (name != "." && name != "..") {
+      std::string key = joined(directory, std::string(name));
+      if (const Entry* held = overlaid(key)) {
+        if (!*held) return;
+        shown.insert(key);
+      }
+    }
+    each(name);
+    ++count;
   });
+  if (listed.failed()) return listed;
   for (const std::string& key : additions_) {
     const Entry* held = overlaid(key);
     if (*held && directoryOf(key) == directory && shown.insert(key).second) {
-      entries.push_back(DirEntry{directory == "." ? key : key.substr(key.rfind('/') + 1)});
+      each(directory == "." ? key : key.substr(key.rfind('/') + 1));
+      ++count;
     }
   }
-  return {static_cast<long>(entries.size()), 0};
+  return {count, 0};
 }
 
 void DryRunPlatform::dieBySignal(int signal) {

@@ -70,7 +70,7 @@ class DryRunPlatform final : public Platform {
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;
   // The real listing with the overlay's removals and additions applied;
   // entries the overlay holds keep their place in the real order.
-  SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) override;
+  SysResult listDirectory(const std::string& path, const EntryNames& each) override;
   unsigned umask() override { return real_.umask(); }
 
   LocalTime localTime() override { return real_.localTime(); }

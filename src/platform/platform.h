@@ -4,7 +4,9 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nightjob {
@@ -31,10 +33,8 @@ struct FileInfo {
   ino_t inode = 0;
 };
 
-// One entry of a directory listing, in the order the file system returns them.
-struct DirEntry {
-  std::string name;
-};
+// Receives the names of a directory's entries, one call for each.
+using EntryNames = std::function<void(std::string_view name)>;
 
 // The local date and time of the system clock.
 struct LocalTime {
@@ -78,8 +78,10 @@ class Platform {
   virtual SysResult rename(const std::string& from, const std::string& to) = 0;
   // Renames `from` to `to` only while no entry `to` exists (EEXIST otherwise).
   virtual SysResult renameNoReplace(const std::string& from, const std::string& to) = 0;
-  // Reads the whole directory, in the order the file system returns it.
-  virtual SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) = 0;
+  // Reads the whole directory, handing each name to `each` in the order the
+  // file system returns them; value is the number of names. A failure can
+  // come after some names were handed over.
+  virtual SysResult listDirectory(const std::string& path, const EntryNames& each) = 0;
   // The process's file-creation mask, without changing it.
   virtual unsigned umask() = 0;
 

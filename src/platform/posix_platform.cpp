@@ -124,20 +124,21 @@ class PosixPlatform final : public Platform {
     return resultOf(::unlink(from.c_str()));
   }
 
-  SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) override {
+  SysResult listDirectory(const std::string& path, const EntryNames& each) override {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return {-1, errno};
-    entries.clear();
+    long count = 0;
     for (;;) {
       errno = 0;
       const dirent* entry = ::readdir(dir);
       if (entry == nullptr) break;
-      entries.push_back(DirEntry{entry->d_name});
+      each(entry->d_name);
+      ++count;
     }
     int error = errno;
     ::closedir(dir);
     if (error != 0) return {-1, error};
-    return {static_cast<long>(entries.size()), 0};
+    return {count, 0};
   }
 
   unsigned umask() override {

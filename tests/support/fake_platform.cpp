@@ -39,8 +39,8 @@ SysResult FakePlatform::rename(const std::string& from, const std::string& to) {
 SysResult FakePlatform::renameNoReplace(const std::string& from, const std::string& to) {
   return real().renameNoReplace(from, to);
 }
-SysResult FakePlatform::listDirectory(const std::string& path, std::vector<DirEntry>& entries) {
-  return real().listDirectory(path, entries);
+SysResult FakePlatform::listDirectory(const std::string& path, const EntryNames& each) {
+  return real().listDirectory(path, each);
 }
 unsigned FakePlatform::umask() { return real().umask(); }
 

@@ -34,7 +34,7 @@ class FakePlatform : public Platform {
   SysResult unlink(const std::string& path) override;
   SysResult rename(const std::string& from, const std::string& to) override;
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;
-  SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) override;
+  SysResult listDirectory(const std::string& path, const EntryNames& each) override;
   unsigned umask() override;
 
   bool isTerminal(int fd) override;

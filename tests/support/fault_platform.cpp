@@ -87,9 +87,9 @@ SysResult FaultPlatform::renameNoReplace(const std::string& from, const std::str
   return FakePlatform::renameNoReplace(from, to);
 }
 
-SysResult FaultPlatform::listDirectory(const std::string& path, std::vector<DirEntry>& entries) {
+SysResult FaultPlatform::listDirectory(const std::string& path, const EntryNames& each) {
   if (int error = enter("listDirectory", path)) return failedWith(error);
-  return FakePlatform::listDirectory(path, entries);
+  return FakePlatform::listDirectory(path, each);
 }
 
 SysResult FaultPlatform::getTerminalMode(int fd, termios& mode) {

@@ -48,7 +48,7 @@ class FaultPlatform final : public FakePlatform {
   SysResult unlink(const std::string& path) override;
   SysResult rename(const std::string& from, const std::string& to) override;
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;
-  SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) override;
+  SysResult listDirectory(const std::string& path, const EntryNames& each) override;
   SysResult getTerminalMode(int fd, termios& mode) override;
   SysResult setTerminalMode(int fd, const termios& mode) override;
   SysResult terminalSize(int fd, TerminalSize& size) override;

@@ -111,9 +111,9 @@ SysResult RecordingPlatform::renameNoReplace(const std::string& from, const std:
   FAULT("renameNoReplace");
   return real_.renameNoReplace(from, to);
 }
-SysResult RecordingPlatform::listDirectory(const std::string& path, std::vector<DirEntry>& entries) {
+SysResult RecordingPlatform::listDirectory(const std::string& path, const EntryNames& each) {
   FAULT("listDirectory");
-  return real_.listDirectory(path, entries);
+  return real_.listDirectory(path, each);
 }
 unsigned RecordingPlatform::umask() { return real_.umask(); }
 LocalTime RecordingPlatform::localTime() { return real_.localTime(); }

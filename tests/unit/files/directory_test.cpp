@@ -35,10 +35,8 @@ class DirectoryTest : public ::testing::Test {
 
   // The names in the order the file system lists them.
   std::vector<std::string> directoryOrder() {
-    std::vector<DirEntry> entries;
-    posixPlatform().listDirectory(".", entries);
     std::vector<std::string> names;
-    for (const DirEntry& entry : entries) names.push_back(entry.name);
+    posixPlatform().listDirectory(".", [&](std::string_view name) { names.emplace_back(name); });
     return names;
   }
 };
@@ -52,7 +50,25 @@ TEST_F(DirectoryTest, FindsNamesWithoutRegardToCaseAndPicksTheBytewiseSmallest) 
   dir.write("DAILY2.fiL", "c");
   for (const char* asked : {"daily2.fil", "Daily2.fil", "DAILY2.FIL"}) EXPECT_EQ(foundName(asked), "DAILY2.fiL");
   EXPECT_EQ(foundName("limit.fil"), "absent");
-  EXPECT_EQ(platform.count("listDirectory"), 0);
+}
+
+// A name's variants are taken when it is first asked for: in a small
+// directory from one listing, in a large one by asking for each of them.
+TEST_F(DirectoryTest, TakesANamesVariantsFromAListingOnlyInASmallDirectory) {
+  dir.write("Daily2.fil", "");
+  dir.write("daily2.FIL", "");
+  EXPECT_EQ(foundName("DAILY2.FIL"), "Daily2.fil");
+  EXPECT_EQ(platform.count("listDirectory"), 1);
+  EXPECT_LE(platform.count("lstat"), 2);  // the directory and the answer
+  EXPECT_EQ(foundName("5.plr"), "absent");  // few letters: its 8 variants asked for
+  EXPECT_EQ(platform.count("listDirectory"), 1);
+
+  for (int i = 0; i < 2000; ++i) dir.write("other" + std::to_string(i) + ".dat", "");
+  directory.invalidate();
+  int lstats = platform.count("lstat");
+  EXPECT_EQ(foundName("DAILY2.FIL"), "Daily2.fil");
+  EXPECT_EQ(platform.count("listDirectory"), 1);
+  EXPECT_EQ(platform.count("lstat") - lstats, 1 + 256);  // the directory, then every variant
 }
 
 TEST_F(DirectoryTest, CountsEveryKindOfEntryAsPresent) {
@@ -169,6 +185,7 @@ TEST_F(DirectoryTest, KeepsInStepWithTheRunsOwnCreationsBeforeAndAfterTheListing
   EXPECT_EQ(foundName("USER.MAZ"), "user.maz");
   EXPECT_EQ(platform.count("lstat") - lstats, 1);  // the known name only, not every variant
 
+  int listings = platform.count("listDirectory");
   matchingNames("9_*.*");
   dir.write("9_new.maz", "");
   directory.noteCreated("9_new.maz");
@@ -176,7 +193,7 @@ TEST_F(DirectoryTest, KeepsInStepWithTheRunsOwnCreationsBeforeAndAfterTheListing
   std::filesystem::remove(dir / "user.maz");
   directory.noteRemoved("user.maz");
   EXPECT_EQ(foundName("user.maz"), "absent");
-  EXPECT_EQ(platform.count("listDirectory"), 1);
+  EXPECT_EQ(platform.count("listDirectory") - listings, 1);
 }
 
 TEST_F(DirectoryTest, AfterInvalidationChangesByOthersAreSeen) {

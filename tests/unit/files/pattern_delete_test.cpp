@@ -29,12 +29,10 @@ class PatternDeleteTest : public ::testing::Test {
 
   // The names in the order the file system lists them.
   std::vector<std::string> directoryOrder() {
-    std::vector<DirEntry> entries;
-    posixPlatform().listDirectory(".", entries);
     std::vector<std::string> names;
-    for (const DirEntry& entry : entries) {
-      if (entry.name != "." && entry.name != "..") names.push_back(entry.name);
-    }
+    posixPlatform().listDirectory(".", [&](std::string_view name) {
+      if (name != "." && name != "..") names.emplace_back(name);
+    });
     return names;
   }
 };

@@ -37,12 +37,10 @@ class DryRunPlatformTest : public ::testing::Test {
   }
 
   std::string listing() {
-    std::vector<DirEntry> entries;
-    EXPECT_FALSE(dry.listDirectory(dir.path().string(), entries).failed());
     std::string names;
-    for (const DirEntry& entry : entries) {
-      if (entry.name != "." && entry.name != "..") names += entry.name + " ";
-    }
+    EXPECT_FALSE(dry.listDirectory(dir.path().string(), [&](std::string_view name) {
+                       if (name != "." && name != "..") names += std::string(name) + " ";
+                     }).failed());
     return names;
   }
 
