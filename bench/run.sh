@@ -65,12 +65,14 @@ make_directory() {
   printf '01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n' > "$dir/Daily2.fil"
 }
 
-# The command that puts a roster and its player files back before a run.
+# The command that puts a roster and its player files back before a run,
+# then flushes the file system, so that the run's own flushes of daily2.fil
+# do not also write out what the restoring did.
 restore_command() {
   local dir=$1 roster=$2
   local files=""
   [ -d "$work/$roster.files" ] && files=" && cp $work/$roster.files/* $dir/"
-  echo "sh -c 'cp $work/$roster.maz $dir/user.maz$files'"
+  echo "sh -c 'cp $work/$roster.maz $dir/user.maz$files && sync -f $dir'"
 }
 
 # 100000 as 100,000.
@@ -125,7 +127,7 @@ syscall_summary() {
       printf "  text files: daily2.fil %d read, %d write; limit.fil %d read\n", daily["read"], daily["write"], limit["read"]
       printf "  name lookups (lstat): %d; directory listings: %d; unlink: %d; fsync: %d\n", lookups, listings, own["unlink"], own["fsync"]
       printf "  all system calls of the run itself: %d (the shell and the copy: %d more)\n", total, children
-      print "  by kind:"
+      print "  system calls by kind:"
       fflush()
       cmd = "sort -k2,2nr -k1,1"
       for (c in own) printf "%s %d\n", c, own[c] | cmd
@@ -164,16 +166,15 @@ if [ "$first" != "$last" ]; then
   growth=$(awk -v a="$free_first" -v b="$free_last" -v fa="$copy_first" -v fb="$copy_last" -v la="$listing_first" -v lb="$listing_last" \
     'BEGIN { printf "%.2f", (b - a) / ((fb + lb) - (fa + la)) }')
   freeing=$(awk -v free="$free_last" -v none="$none_last" -v l="$listing_last" 'BEGIN { printf "%.2f", (free - none) / l }')
-  echo "- cost linear in the directory's size: from $first to $last files a run freeing 50 slots grows $growth times as much as the floor (goal: at most 1.25), $(verdict "$growth" 1.25)"
-  echo "- not freed slots times files: at $last files freeing 50 slots costs $freeing listings more than freeing none (goal: at most 1.25), $(verdict "$freeing" 1.25)"
+  echo "- cost linear in the directory's size: from $(grouped "$first") to $(grouped "$last") files a run freeing 50 slots grows $growth times as much as the floor (goal: at most 1.25), $(verdict "$growth" 1.25)"
+  echo "- not freed slots times files: at $(grouped "$last") files freeing 50 slots costs $freeing listings more than freeing none (goal: at most 1.25), $(verdict "$freeing" 1.25)"
 fi
 echo "- peak memory under 4 MiB: worst $worst_memory KiB, $(verdict "$worst_memory" 4095)"
 
 echo
 echo "System calls of one run (strace -f -y):"
-while IFS='|' read -r name _ _ _ _ trace _ _; do
-  case $name in "typical directory" | *" 50 freed") ;; *) continue ;; esac
-  [ "$name" = "typical directory" ] || [[ $name == "$(grouped "$last") files"* ]] || continue
+while IFS='|' read -r name _ _ _ _ trace other roster; do
+  [ "$name" = "typical directory" ] || { [ "$other" = "$last" ] && [ "$roster" = expired ]; } || continue
   echo "$name:"
   syscall_summary "$trace"
 done < "$results"

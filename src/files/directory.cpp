@@ -23,6 +23,11 @@ constexpr int kMostProbedLetters = 12;
 constexpr long long kSmallDirectoryBytes = 16 * 1024;
 constexpr int kMostProbedLettersWhenSmall = 4;
 
+// A listing reserves room by the directory's size, up to this much; an
+// entry takes at least this many bytes of it.
+constexpr long long kLargestReservation = 64LL * 1024 * 1024;
+constexpr std::size_t kSmallestEntryBytes = 8;
+
 // The failure of a lookup that could not be made: the directory could not
 // be searched or read.
 [[noreturn]] void raiseLookupFailure(int error, const CallSite& site) {
@@ -89,7 +94,7 @@ std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallS
     auto letters = std::count_if(folded.begin(), folded.end(), [](char byte) { return byte >= 'A' && byte <= 'Z'; });
     if (letters > kMostProbedLetters) {
       takeListing(*view, resolved->directory, site);
-    } else if (view->small && letters > kMostProbedLettersWhenSmall) {
+    } else if (view->bytes <= kSmallDirectoryBytes && letters > kMostProbedLettersWhenSmall) {
       listVariants(*view, resolved->directory, folded, site);
     } else {
       return probeVariants(*view, resolved->directory, resolved->last, site);
@@ -191,15 +196,21 @@ Directory::View* Directory::viewOf(const std::string& directory, const CallSite&
     raiseLookupFailure(looked.error, site);
   }
   View& view = views_[directory];
-  view.small = info.size <= kSmallDirectoryBytes;
+  view.bytes = info.size;
   return &view;
 }
 
 void Directory::takeListing(View& view, const std::string& directory, const CallSite& site) {
   // The names go into one block, a NUL after each, so that a listing of
-  // 100,000 entries takes little more memory than their names.
+  // 100,000 entries takes little more memory than their names. Room is
+  // reserved by the directory's size, at least as large as its names on
+  // common file systems, so that the block is not copied as it grows; pages
+  // never written cost nothing.
   std::string names;
   std::vector<std::uint32_t> starts;
+  auto hint = static_cast<std::size_t>(std::clamp(view.bytes, 0LL, kLargestReservation));
+  names.reserve(hint);
+  starts.reserve(hint / kSmallestEntryBytes);
   SysResult listed = platform_.listDirectory(directory.empty() ? "." : directory, [&](std::string_view name) {
     if (isHiddenName(name)) return;
     starts.push_back(static_cast<std::uint32_t>(names.size()));

@@ -65,9 +65,9 @@ class Directory {
     // Before a listing: for each folded name asked about, every stored name
     // that folds to it, bytewise sorted.
     std::map<std::string, std::vector<std::string>> variants;
-    // Few enough entries that listing them costs less than asking for
-    // every variant of a long name.
-    bool small = false;
+    // The directory's size as the file system gives it: a hint of how
+    // many entries a listing will bring.
+    long long bytes = 0;
     // The listing: every name but the hidden ones, each followed by a NUL,
     // in directory order (names the run created since come last).
     bool listed = false;
