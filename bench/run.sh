@@ -84,7 +84,8 @@ for size in $sizes; do
   scenarios+=("$(grouped "$size") files, none freed|$size|vacant" "$(grouped "$size") files, 50 freed|$size|expired")
 done
 
-mean_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.2f", $2 * 1000 }' "$1"; }
+# The median of a command's times, which one stalled run does not move.
+median_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.2f", $4 * 1000 }' "$1"; }
 
 results=$work/results
 : > "$results"
@@ -105,7 +106,7 @@ for scenario in "${scenarios[@]}"; do
   memory=$(cd "$dir" && /usr/bin/time -f '%M' "$binary" 2>&1 >/dev/null | tail -1)
   eval "$restore"
   (cd "$dir" && strace -f -y -o "$work/$index.trace" "$binary" >/dev/null)
-  echo "$name|$(mean_ms "$work/$index.csv" run)|$(mean_ms "$work/$index.csv" copy)|$(mean_ms "$work/$index.csv" listing)|$memory|$work/$index.trace|$other|$roster" >> "$results"
+  echo "$name|$(median_ms "$work/$index.csv" run)|$(median_ms "$work/$index.csv" copy)|$(median_ms "$work/$index.csv" listing)|$memory|$work/$index.trace|$other|$roster" >> "$results"
 done
 
 # System calls of the run's own process (the first in the trace) by kind,
@@ -136,7 +137,7 @@ syscall_summary() {
 }
 
 echo
-echo "nightjob $("$binary" --version | awk '{print $2}') on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(df -T "$work" | awk 'NR == 2 { print $2 }') (mean times of at least $runs runs, warm cache)"
+echo "nightjob $("$binary" --version | awk '{print $2}') on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(df -T "$work" | awk 'NR == 2 { print $2 }') (median times of at least $runs runs, warm cache)"
 echo
 echo "| directory | run | \`cp\` alone | \`ls -f\` | floor | run / floor | peak memory |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
