@@ -51,8 +51,8 @@ class FixedClockPlatform final : public Platform {
   SysResult renameNoReplace(const std::string& from, const std::string& to) override {
     return real_.renameNoReplace(from, to);
   }
-  SysResult listDirectory(const std::string& path, std::vector<DirEntry>& entries) override {
-    return real_.listDirectory(path, entries);
+  SysResult listDirectory(const std::string& path, const EntryNames& each) override {
+    return real_.listDirectory(path, each);
   }
   unsigned umask() override { return real_.umask(); }
   LocalTime localTime() override { return now_; }

@@ -20,7 +20,7 @@ constexpr int kMostProbedLetters = 12;
 // a name with more letters than kMostProbedLettersWhenSmall is looked up in
 // a listing: reading a few blocks costs less than the hundreds of lookups
 // of the variants of a name like "daily2.fil".
-constexpr long long kSmallDirectoryBytes = 16 * 1024;
+constexpr long long kSmallDirectoryBytes = 16LL * 1024;
 constexpr int kMostProbedLettersWhenSmall = 4;
 
 // A listing reserves room by the directory's size, up to this much; an

@@ -47,9 +47,8 @@ class FoldedSort {
       }
     }
     // Names that ended here fold alike: bytewise among themselves.
-    std::sort(first, first + count[0], [&](std::uint32_t a, std::uint32_t b) {
-      return std::strcmp(names_ + a, names_ + b) < 0;
-    });
+    std::sort(first, first + count[0],
+              [&](std::uint32_t a, std::uint32_t b) { return std::strcmp(names_ + a, names_ + b) < 0; });
     start = first + count[0];
     for (std::size_t byte = 1; byte < 256; ++byte) {
       if (count[byte] > 1) sort(start, start + count[byte], depth + 1);

@@ -59,7 +59,7 @@ TEST_F(DirectoryTest, TakesANamesVariantsFromAListingOnlyInASmallDirectory) {
   dir.write("daily2.FIL", "");
   EXPECT_EQ(foundName("DAILY2.FIL"), "Daily2.fil");
   EXPECT_EQ(platform.count("listDirectory"), 1);
-  EXPECT_LE(platform.count("lstat"), 2);  // the directory and the answer
+  EXPECT_LE(platform.count("lstat"), 2);    // the directory and the answer
   EXPECT_EQ(foundName("5.plr"), "absent");  // few letters: its 8 variants asked for
   EXPECT_EQ(platform.count("listDirectory"), 1);
 

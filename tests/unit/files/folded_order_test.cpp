@@ -37,8 +37,8 @@ std::vector<std::string> expected(std::vector<std::string> names) {
 
 TEST(FoldedOrder, CaseVariantsSitTogetherTheSmallestFirst) {
   std::vector<std::string> names = {"user.maz", "USER.MAZ", "User.Bak", "user", "users", "_x", "Z", "a", "\xe9t\xe9"};
-  EXPECT_EQ(sorted(names), (std::vector<std::string>{"a", "user", "User.Bak", "USER.MAZ", "user.maz", "users", "Z", "_x",
-                                                      "\xe9t\xe9"}));
+  EXPECT_EQ(sorted(names), (std::vector<std::string>{"a", "user", "User.Bak", "USER.MAZ", "user.maz", "users", "Z",
+                                                     "_x", "\xe9t\xe9"}));
 }
 
 // Enough names sharing long starts to be split byte by byte, with case

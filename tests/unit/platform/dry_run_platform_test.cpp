@@ -38,9 +38,11 @@ class DryRunPlatformTest : public ::testing::Test {
 
   std::string listing() {
     std::string names;
-    EXPECT_FALSE(dry.listDirectory(dir.path().string(), [&](std::string_view name) {
-                       if (name != "." && name != "..") names += std::string(name) + " ";
-                     }).failed());
+    EXPECT_FALSE(dry.listDirectory(dir.path().string(),
+                                   [&](std::string_view name) {
+                                     if (name != "." && name != "..") names += std::string(name) + " ";
+                                   })
+                     .failed());
     return names;
   }
 
