@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -24,7 +23,7 @@ std::string joined(const std::string& directory, const std::string& name) {
 }  // namespace
 
 DryRunPlatform::~DryRunPlatform() {
-  for (const auto& [fd, descriptor] : descriptors_) real_.close(fd);
+  for (const auto& [fd, descriptor] : descriptors_) target().close(fd);
 }
 
 std::string DryRunPlatform::keyOf(const std::string& path) {
@@ -63,30 +62,30 @@ SysResult DryRunPlatform::exists(const std::string& key, FileInfo& info) {
     info = infoOf(**entry);
     return kDone;
   }
-  return real_.lstat(key, info);
+  return target().lstat(key, info);
 }
 
 SysResult DryRunPlatform::readAll(const std::string& path, int extraFlags, std::string& bytes) {
-  SysResult opened = real_.open(path, O_RDONLY | O_NONBLOCK | extraFlags, 0);
+  SysResult opened = target().open(path, O_RDONLY | O_NONBLOCK | extraFlags, 0);
   if (opened.failed()) return opened;
   int fd = static_cast<int>(opened.value);
   char chunk[8192];
   for (;;) {
-    SysResult got = real_.read(fd, chunk, sizeof chunk);
+    SysResult got = target().read(fd, chunk, sizeof chunk);
     if (got.failed()) {
-      real_.close(fd);
+      target().close(fd);
       return got;
     }
     if (got.value == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(got.value));
   }
-  real_.close(fd);
+  target().close(fd);
   return kDone;
 }
 
 SysResult DryRunPlatform::copyOfReal(const std::string& key, std::shared_ptr<Node>& node) {
   FileInfo info;
-  SysResult looked = real_.lstat(key, info);
+  SysResult looked = target().lstat(key, info);
   if (looked.failed()) return looked;
   if (info.type != EntryType::Regular) return refused(EXDEV);
   node = std::make_shared<Node>(Node{{}, info.mode, info.owner, info.group, info.device, info.inode});
@@ -95,17 +94,17 @@ SysResult DryRunPlatform::copyOfReal(const std::string& key, std::shared_ptr<Nod
 
 std::shared_ptr<DryRunPlatform::Node> DryRunPlatform::newNode(const std::string& key, unsigned mode) {
   FileInfo directory;
-  real_.lstat(directoryOf(key), directory);
+  target().lstat(directoryOf(key), directory);
   // Inodes from the top of the range, which no real file of the directory has.
   auto node = std::make_shared<Node>(
-      Node{{}, mode & ~real_.umask() & 07777, directory.owner, directory.group, directory.device, nextInode_--});
+      Node{{}, mode & ~target().umask() & 07777, directory.owner, directory.group, directory.device, nextInode_--});
   overlay_[key] = node;
   additions_.push_back(key);
   return node;
 }
 
 SysResult DryRunPlatform::openNode(std::shared_ptr<Node> node, const std::string& key, int flags) {
-  SysResult reserved = real_.open("/dev/null", O_RDONLY, 0);
+  SysResult reserved = target().open("/dev/null", O_RDONLY, 0);
   if (reserved.failed()) return reserved;
   int access = flags & O_ACCMODE;
   if (flags & O_TRUNC) node->bytes.clear();
@@ -135,19 +134,19 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
   }
 
   if (!changes) {
-    SysResult opened = real_.open(path, flags, mode);
+    SysResult opened = target().open(path, flags, mode);
     if (!opened.failed())
       descriptors_[static_cast<int>(opened.value)] = Descriptor{nullptr, key, true, false, false, 0};
     return opened;
   }
 
   FileInfo info;
-  SysResult looked = real_.lstat(key, info);
+  SysResult looked = target().lstat(key, info);
   if (looked.failed()) {
     if (looked.error != ENOENT || !creates) return looked;
     // The directory it would be made in must be there.
     FileInfo directory;
-    SysResult parent = real_.lstat(joined(directoryOf(key), "."), directory);
+    SysResult parent = target().lstat(joined(directoryOf(key), "."), directory);
     if (parent.failed()) return parent;
     return openNode(newNode(key, mode), key, flags);
   }
@@ -156,15 +155,15 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
   // The real refusal, from an open that neither creates nor truncates and
   // so changes nothing; truncating needs writing as well as the access asked.
   int probeAccess = (access == O_RDONLY && (flags & O_TRUNC)) ? O_RDWR : access;
-  SysResult probe = real_.open(path, probeAccess | (flags & (O_NOFOLLOW | O_DIRECTORY)) | O_NONBLOCK | O_NOCTTY, 0);
+  SysResult probe = target().open(path, probeAccess | (flags & (O_NOFOLLOW | O_DIRECTORY)) | O_NONBLOCK | O_NOCTTY, 0);
   if (probe.failed()) return probe;
-  FileInfo target;
-  SysResult described = real_.fstat(static_cast<int>(probe.value), target);
-  real_.close(static_cast<int>(probe.value));
+  FileInfo probed;
+  SysResult described = target().fstat(static_cast<int>(probe.value), probed);
+  target().close(static_cast<int>(probe.value));
   if (described.failed()) return described;
 
-  auto node = std::make_shared<Node>(Node{{}, target.mode, target.owner, target.group, target.device, target.inode});
-  if (target.type == EntryType::Regular && !(flags & O_TRUNC)) {
+  auto node = std::make_shared<Node>(Node{{}, probed.mode, probed.owner, probed.group, probed.device, probed.inode});
+  if (probed.type == EntryType::Regular && !(flags & O_TRUNC)) {
     SysResult copied = readAll(path, 0, node->bytes);
     if (copied.failed()) return copied;
   }
@@ -175,12 +174,12 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
 
 SysResult DryRunPlatform::close(int fd) {
   descriptors_.erase(fd);
-  return real_.close(fd);
+  return target().close(fd);
 }
 
 SysResult DryRunPlatform::read(int fd, void* buffer, std::size_t count) {
   Descriptor* descriptor = descriptorOf(fd);
-  if (descriptor == nullptr || !descriptor->node) return real_.read(fd, buffer, count);
+  if (descriptor == nullptr || !descriptor->node) return target().read(fd, buffer, count);
   SysResult got = pread(fd, buffer, count, descriptor->offset);
   if (!got.failed()) descriptor->offset += got.value;
   return got;
@@ -188,7 +187,7 @@ SysResult DryRunPlatform::read(int fd, void* buffer, std::size_t count) {
 
 SysResult DryRunPlatform::pread(int fd, void* buffer, std::size_t count, off_t offset) {
   Descriptor* descriptor = descriptorOf(fd);
-  if (descriptor == nullptr || !descriptor->node) return real_.pread(fd, buffer, count, offset);
+  if (descriptor == nullptr || !descriptor->node) return target().pread(fd, buffer, count, offset);
   if (!descriptor->readable) return refused(EBADF);
   if (offset < 0) return refused(EINVAL);
   const std::string& bytes = descriptor->node->bytes;
@@ -200,7 +199,7 @@ SysResult DryRunPlatform::pread(int fd, void* buffer, std::size_t count, off_t o
 
 SysResult DryRunPlatform::write(int fd, const void* buffer, std::size_t count) {
   Descriptor* descriptor = descriptorOf(fd);
-  if (descriptor == nullptr) return real_.write(fd, buffer, count);
+  if (descriptor == nullptr) return target().write(fd, buffer, count);
   if (!descriptor->node) return refused(EBADF);
   SysResult put = pwrite(fd, buffer, count, descriptor->offset);
   if (!put.failed())
@@ -211,7 +210,7 @@ SysResult DryRunPlatform::write(int fd, const void* buffer, std::size_t count) {
 
 SysResult DryRunPlatform::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
   Descriptor* descriptor = descriptorOf(fd);
-  if (descriptor == nullptr) return real_.pwrite(fd, buffer, count, offset);
+  if (descriptor == nullptr) return target().pwrite(fd, buffer, count, offset);
   if (!descriptor->node || !descriptor->writable) return refused(EBADF);
   if (offset < 0) return refused(EINVAL);
   std::string& bytes = descriptor->node->bytes;
@@ -224,7 +223,7 @@ SysResult DryRunPlatform::pwrite(int fd, const void* buffer, std::size_t count, 
 
 SysResult DryRunPlatform::fsync(int fd) {
   if (descriptorOf(fd) != nullptr) return kDone;
-  return real_.fsync(fd);
+  return target().fsync(fd);
 }
 
 SysResult DryRunPlatform::fstat(int fd, FileInfo& info) {
@@ -233,7 +232,7 @@ SysResult DryRunPlatform::fstat(int fd, FileInfo& info) {
     info = infoOf(*descriptor->node);
     return kDone;
   }
-  SysResult described = real_.fstat(fd, info);
+  SysResult described = target().fstat(fd, info);
   // A real file whose mode the overlay has changed since.
   if (descriptor != nullptr && !described.failed()) {
     const Entry* entry = overlaid(descriptor->key);
@@ -250,7 +249,7 @@ SysResult DryRunPlatform::nodeToChange(int fd, std::shared_ptr<Node>& node) {
   node = descriptor->node;
   if (node) return kDone;
   FileInfo info;
-  SysResult described = real_.fstat(fd, info);
+  SysResult described = target().fstat(fd, info);
   if (described.failed()) return described;
   if (const Entry* entry = overlaid(descriptor->key)) {
     if (*entry && (*entry)->device == info.device && (*entry)->inode == info.inode) node = *entry;
@@ -284,7 +283,7 @@ SysResult DryRunPlatform::fchown(int fd, uid_t owner, gid_t group) {
 SysResult DryRunPlatform::lstat(const std::string& path, FileInfo& info) {
   std::string key = keyOf(path);
   if (overlaid(key) != nullptr) return exists(key, info);
-  return real_.lstat(path, info);
+  return target().lstat(path, info);
 }
 
 SysResult DryRunPlatform::unlink(const std::string& path) {
@@ -310,13 +309,13 @@ SysResult DryRunPlatform::renameEntry(const std::string& from, const std::string
     if (copied.failed()) return copied;
   }
 
-  FileInfo target;
-  SysResult there = exists(toKey, target);
+  FileInfo existing;
+  SysResult there = exists(toKey, existing);
   if (there.failed() && there.error != ENOENT) return there;
   if (!there.failed()) {
     if (!replace) return refused(EEXIST);
-    if (target.type == EntryType::Directory) return refused(EISDIR);
-    if (target.device == node->device && target.inode == node->inode) return kDone;
+    if (existing.type == EntryType::Directory) return refused(EISDIR);
+    if (existing.device == node->device && existing.inode == node->inode) return kDone;
   }
   overlay_[fromKey] = nullptr;
   overlay_[toKey] = node;
@@ -334,7 +333,7 @@ SysResult DryRunPlatform::listDirectory(const std::string& path, const EntryName
   std::string directory = directoryKeyOf(path);
   std::set<std::string> shown;
   long count = 0;
-  SysResult listed = real_.listDirectory(path, [&](std::string_view name) {
+  SysResult listed = target().listDirectory(path, [&](std::string_view name) {
     if (name != "." && name != "..") {
       std::string key = joined(directory, std::string(name));
       if (const Entry* held = overlaid(key)) {
@@ -354,11 +353,6 @@ SysResult DryRunPlatform::listDirectory(const std::string& path, const EntryName
     }
   }
   return {count, 0};
-}
-
-void DryRunPlatform::dieBySignal(int signal) {
-  real_.dieBySignal(signal);
-  std::abort();  // not reached: the real platform ends the process
 }
 
 SysResult DryRunPlatform::runProgram(const std::string&, const std::vector<std::string>&) { return kDone; }

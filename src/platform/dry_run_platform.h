@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/forwarding_platform.h"
 
 namespace nightjob {
 
@@ -33,13 +33,10 @@ struct DryRunRecord {
 // foreseen: whether the directory would take a new entry or let one go,
 // whether the disk has room; and a file that may be written but not read
 // cannot be copied, so opening it for writing without truncating fails.
-class DryRunPlatform final : public Platform {
+class DryRunPlatform final : public ForwardingPlatform {
  public:
-  explicit DryRunPlatform(Platform& real) : real_(real) {}
+  explicit DryRunPlatform(Platform& real) : ForwardingPlatform(real) {}
   ~DryRunPlatform() override;
-
-  DryRunPlatform(const DryRunPlatform&) = delete;
-  DryRunPlatform& operator=(const DryRunPlatform&) = delete;
 
   // What has been held back; its deletedNames grow with every unlink.
   DryRunRecord& record() { return record_; }
@@ -71,26 +68,8 @@ class DryRunPlatform final : public Platform {
   // The real listing with the overlay's removals and additions applied;
   // entries the overlay holds keep their place in the real order.
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
-  unsigned umask() override { return real_.umask(); }
-
-  LocalTime localTime() override { return real_.localTime(); }
-  void sleepMilliseconds(int milliseconds) override { real_.sleepMilliseconds(milliseconds); }
-
-  bool isTerminal(int fd) override { return real_.isTerminal(fd); }
-  bool inForeground(int fd) override { return real_.inForeground(fd); }
-  SysResult getTerminalMode(int fd, termios& mode) override { return real_.getTerminalMode(fd, mode); }
-  SysResult setTerminalMode(int fd, const termios& mode) override { return real_.setTerminalMode(fd, mode); }
-  SysResult terminalSize(int fd, TerminalSize& size) override { return real_.terminalSize(fd, size); }
-  SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override {
-    return real_.readWithTimeout(fd, buffer, count, timeoutMilliseconds);
-  }
-  SysResult discardInput(int fd) override { return real_.discardInput(fd); }
-
-  std::vector<std::string> environment() override { return real_.environment(); }
   // Runs nothing: reports a program that ran and exited with status 0.
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
-  void onTerminatingSignal(void (*handler)(int signal)) override { real_.onTerminatingSignal(handler); }
-  [[noreturn]] void dieBySignal(int signal) override;
 
  private:
   // A regular file as the overlay holds it.
@@ -143,7 +122,6 @@ class DryRunPlatform final : public Platform {
   SysResult renameEntry(const std::string& from, const std::string& to, bool replace);
   Descriptor* descriptorOf(int fd);
 
-  Platform& real_;
   std::map<std::string, Entry> overlay_;
   std::vector<std::string> additions_;  // keys added by the overlay, in order
   std::map<int, Descriptor> descriptors_;

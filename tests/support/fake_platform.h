@@ -1,17 +1,16 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "platform/platform.h"
+#include "platform/forwarding_platform.h"
 
 namespace nightjob::testing {
 
 // A platform for unit tests whose clock is set by the test; every other call
 // goes to the real POSIX platform. Derive from it and override a call to
 // fake or fail that call too.
-class FakePlatform : public Platform {
+class FakePlatform : public ForwardingPlatform {
  public:
+  FakePlatform() : ForwardingPlatform(posixPlatform()) {}
+
   // The local time every later clock reading gives.
   void setLocalTime(const LocalTime& now) { now_ = now; }
   // How many times the clock has been read.
@@ -19,36 +18,6 @@ class FakePlatform : public Platform {
 
   LocalTime localTime() override;
   void sleepMilliseconds(int milliseconds) override;
-
-  SysResult open(const std::string& path, int flags, unsigned mode) override;
-  SysResult close(int fd) override;
-  SysResult read(int fd, void* buffer, std::size_t count) override;
-  SysResult write(int fd, const void* buffer, std::size_t count) override;
-  SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override;
-  SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
-  SysResult fsync(int fd) override;
-  SysResult fstat(int fd, FileInfo& info) override;
-  SysResult fchmod(int fd, unsigned mode) override;
-  SysResult fchown(int fd, uid_t owner, gid_t group) override;
-  SysResult lstat(const std::string& path, FileInfo& info) override;
-  SysResult unlink(const std::string& path) override;
-  SysResult rename(const std::string& from, const std::string& to) override;
-  SysResult renameNoReplace(const std::string& from, const std::string& to) override;
-  SysResult listDirectory(const std::string& path, const EntryNames& each) override;
-  unsigned umask() override;
-
-  bool isTerminal(int fd) override;
-  bool inForeground(int fd) override;
-  SysResult getTerminalMode(int fd, termios& mode) override;
-  SysResult setTerminalMode(int fd, const termios& mode) override;
-  SysResult terminalSize(int fd, TerminalSize& size) override;
-  SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override;
-  SysResult discardInput(int fd) override;
-
-  std::vector<std::string> environment() override;
-  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
-  void onTerminatingSignal(void (*handler)(int signal)) override;
-  [[noreturn]] void dieBySignal(int signal) override;
 
  private:
   LocalTime now_{1996, 2, 19, 12, 0, 0, 0};

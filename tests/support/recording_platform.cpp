@@ -8,7 +8,7 @@
 
 namespace nightjob::testing {
 
-RecordingPlatform::RecordingPlatform() : real_(posixPlatform()) {}
+RecordingPlatform::RecordingPlatform() : ForwardingPlatform(posixPlatform()) {}
 
 void RecordingPlatform::failCall(const std::string& call, int error, int skip) { faults_[call] = {error, skip}; }
 
@@ -43,15 +43,15 @@ std::string RecordingPlatform::standardOutput() const {
 
 SysResult RecordingPlatform::open(const std::string& path, int flags, unsigned mode) {
   FAULT("open");
-  return real_.open(path, flags, mode);
+  return target().open(path, flags, mode);
 }
 SysResult RecordingPlatform::close(int fd) {
   FAULT("close");
-  return real_.close(fd);
+  return target().close(fd);
 }
 SysResult RecordingPlatform::read(int fd, void* buffer, std::size_t count) {
   FAULT("read");
-  return real_.read(fd, buffer, count);
+  return target().read(fd, buffer, count);
 }
 SysResult RecordingPlatform::write(int fd, const void* buffer, std::size_t count) {
   FAULT("write");
@@ -64,7 +64,7 @@ SysResult RecordingPlatform::write(int fd, const void* buffer, std::size_t count
     if (space_ == 0) return {-1, ENOSPC};
     count = static_cast<std::size_t>(std::min<long long>(space_, static_cast<long long>(count)));
   }
-  SysResult result = real_.write(fd, buffer, count);
+  SysResult result = target().write(fd, buffer, count);
   if (!result.failed()) {
     writes_.push_back({fd, std::string(bytes, static_cast<std::size_t>(result.value))});
     if (space_ >= 0) space_ -= result.value;
@@ -73,50 +73,48 @@ SysResult RecordingPlatform::write(int fd, const void* buffer, std::size_t count
 }
 SysResult RecordingPlatform::pread(int fd, void* buffer, std::size_t count, off_t offset) {
   FAULT("pread");
-  return real_.pread(fd, buffer, count, offset);
+  return target().pread(fd, buffer, count, offset);
 }
 SysResult RecordingPlatform::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
   FAULT("pwrite");
-  return real_.pwrite(fd, buffer, count, offset);
+  return target().pwrite(fd, buffer, count, offset);
 }
 SysResult RecordingPlatform::fsync(int fd) {
   FAULT("fsync");
-  return real_.fsync(fd);
+  return target().fsync(fd);
 }
 SysResult RecordingPlatform::fstat(int fd, FileInfo& info) {
   FAULT("fstat");
-  return real_.fstat(fd, info);
+  return target().fstat(fd, info);
 }
 SysResult RecordingPlatform::fchmod(int fd, unsigned mode) {
   FAULT("fchmod");
-  return real_.fchmod(fd, mode);
+  return target().fchmod(fd, mode);
 }
 SysResult RecordingPlatform::fchown(int fd, uid_t owner, gid_t group) {
   FAULT("fchown");
-  return real_.fchown(fd, owner, group);
+  return target().fchown(fd, owner, group);
 }
 SysResult RecordingPlatform::lstat(const std::string& path, FileInfo& info) {
   FAULT("lstat");
-  return real_.lstat(path, info);
+  return target().lstat(path, info);
 }
 SysResult RecordingPlatform::unlink(const std::string& path) {
   FAULT("unlink");
-  return real_.unlink(path);
+  return target().unlink(path);
 }
 SysResult RecordingPlatform::rename(const std::string& from, const std::string& to) {
   FAULT("rename");
-  return real_.rename(from, to);
+  return target().rename(from, to);
 }
 SysResult RecordingPlatform::renameNoReplace(const std::string& from, const std::string& to) {
   FAULT("renameNoReplace");
-  return real_.renameNoReplace(from, to);
+  return target().renameNoReplace(from, to);
 }
 SysResult RecordingPlatform::listDirectory(const std::string& path, const EntryNames& each) {
   FAULT("listDirectory");
-  return real_.listDirectory(path, each);
+  return target().listDirectory(path, each);
 }
-unsigned RecordingPlatform::umask() { return real_.umask(); }
-LocalTime RecordingPlatform::localTime() { return real_.localTime(); }
 void RecordingPlatform::sleepMilliseconds(int) { calls_.push_back("sleep"); }
 bool RecordingPlatform::isTerminal(int) { return terminal; }
 bool RecordingPlatform::inForeground(int) { return terminal; }
@@ -145,7 +143,7 @@ SysResult RecordingPlatform::discardInput(int) {
 std::vector<std::string> RecordingPlatform::environment() { return {"LANG=C.UTF-8"}; }
 SysResult RecordingPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments) {
   FAULT("runProgram");
-  return real_.runProgram(program, arguments);
+  return target().runProgram(program, arguments);
 }
 void RecordingPlatform::onTerminatingSignal(void (*)(int)) {}
 void RecordingPlatform::dieBySignal(int) { std::abort(); }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/forwarding_platform.h"
 
 namespace nightjob::testing {
 
@@ -12,7 +12,7 @@ namespace nightjob::testing {
 // Writes to standard output and standard error are recorded only, so a
 // console's bytes can be compared exactly. The terminal calls answer as
 // configured, never touching a real terminal.
-class RecordingPlatform final : public Platform {
+class RecordingPlatform final : public ForwardingPlatform {
  public:
   struct Write {
     int fd;
@@ -53,8 +53,6 @@ class RecordingPlatform final : public Platform {
   SysResult rename(const std::string& from, const std::string& to) override;
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
-  unsigned umask() override;
-  LocalTime localTime() override;
   void sleepMilliseconds(int milliseconds) override;
   bool isTerminal(int fd) override;
   bool inForeground(int fd) override;
@@ -76,7 +74,6 @@ class RecordingPlatform final : public Platform {
   // Records the call; the errno it must fail with, or 0.
   int enter(const std::string& call);
 
-  Platform& real_;
   std::vector<std::string> calls_;
   std::map<std::string, Fault> faults_;
   std::vector<Write> writes_;

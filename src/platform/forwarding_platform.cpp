@@ -1,0 +1,61 @@
+#include "platform/forwarding_platform.h"
+
+#include <cstdlib>
+
+namespace nightjob {
+
+SysResult ForwardingPlatform::open(const std::string& path, int flags, unsigned mode) {
+  return target_.open(path, flags, mode);
+}
+SysResult ForwardingPlatform::close(int fd) { return target_.close(fd); }
+SysResult ForwardingPlatform::read(int fd, void* buffer, std::size_t count) { return target_.read(fd, buffer, count); }
+SysResult ForwardingPlatform::write(int fd, const void* buffer, std::size_t count) {
+  return target_.write(fd, buffer, count);
+}
+SysResult ForwardingPlatform::pread(int fd, void* buffer, std::size_t count, off_t offset) {
+  return target_.pread(fd, buffer, count, offset);
+}
+SysResult ForwardingPlatform::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  return target_.pwrite(fd, buffer, count, offset);
+}
+SysResult ForwardingPlatform::fsync(int fd) { return target_.fsync(fd); }
+SysResult ForwardingPlatform::fstat(int fd, FileInfo& info) { return target_.fstat(fd, info); }
+SysResult ForwardingPlatform::fchmod(int fd, unsigned mode) { return target_.fchmod(fd, mode); }
+SysResult ForwardingPlatform::fchown(int fd, uid_t owner, gid_t group) { return target_.fchown(fd, owner, group); }
+SysResult ForwardingPlatform::lstat(const std::string& path, FileInfo& info) { return target_.lstat(path, info); }
+SysResult ForwardingPlatform::unlink(const std::string& path) { return target_.unlink(path); }
+SysResult ForwardingPlatform::rename(const std::string& from, const std::string& to) {
+  return target_.rename(from, to);
+}
+SysResult ForwardingPlatform::renameNoReplace(const std::string& from, const std::string& to) {
+  return target_.renameNoReplace(from, to);
+}
+SysResult ForwardingPlatform::listDirectory(const std::string& path, const EntryNames& each) {
+  return target_.listDirectory(path, each);
+}
+unsigned ForwardingPlatform::umask() { return target_.umask(); }
+
+LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
+void ForwardingPlatform::sleepMilliseconds(int milliseconds) { target_.sleepMilliseconds(milliseconds); }
+
+bool ForwardingPlatform::isTerminal(int fd) { return target_.isTerminal(fd); }
+bool ForwardingPlatform::inForeground(int fd) { return target_.inForeground(fd); }
+SysResult ForwardingPlatform::getTerminalMode(int fd, termios& mode) { return target_.getTerminalMode(fd, mode); }
+SysResult ForwardingPlatform::setTerminalMode(int fd, const termios& mode) { return target_.setTerminalMode(fd, mode); }
+SysResult ForwardingPlatform::terminalSize(int fd, TerminalSize& size) { return target_.terminalSize(fd, size); }
+SysResult ForwardingPlatform::readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) {
+  return target_.readWithTimeout(fd, buffer, count, timeoutMilliseconds);
+}
+SysResult ForwardingPlatform::discardInput(int fd) { return target_.discardInput(fd); }
+
+std::vector<std::string> ForwardingPlatform::environment() { return target_.environment(); }
+SysResult ForwardingPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return target_.runProgram(program, arguments);
+}
+void ForwardingPlatform::onTerminatingSignal(void (*handler)(int signal)) { target_.onTerminatingSignal(handler); }
+void ForwardingPlatform::dieBySignal(int signal) {
+  target_.dieBySignal(signal);
+  std::abort();  // not reached: the compiler cannot see that a virtual call never returns
+}
+
+}  // namespace nightjob

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/platform.h"
+
+namespace nightjob {
+
+// A platform that forwards every call to `target`; a subclass overrides only
+// the calls it changes.
+class ForwardingPlatform : public Platform {
+ public:
+  explicit ForwardingPlatform(Platform& target) : target_(target) {}
+
+  ForwardingPlatform(const ForwardingPlatform&) = delete;
+  ForwardingPlatform& operator=(const ForwardingPlatform&) = delete;
+
+  SysResult open(const std::string& path, int flags, unsigned mode) override;
+  SysResult close(int fd) override;
+  SysResult read(int fd, void* buffer, std::size_t count) override;
+  SysResult write(int fd, const void* buffer, std::size_t count) override;
+  SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override;
+  SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
+  SysResult fsync(int fd) override;
+  SysResult fstat(int fd, FileInfo& info) override;
+  SysResult fchmod(int fd, unsigned mode) override;
+  SysResult fchown(int fd, uid_t owner, gid_t group) override;
+  SysResult lstat(const std::string& path, FileInfo& info) override;
+  SysResult unlink(const std::string& path) override;
+  SysResult rename(const std::string& from, const std::string& to) override;
+  SysResult renameNoReplace(const std::string& from, const std::string& to) override;
+  SysResult listDirectory(const std::string& path, const EntryNames& each) override;
+  unsigned umask() override;
+
+  LocalTime localTime() override;
+  void sleepMilliseconds(int milliseconds) override;
+
+  bool isTerminal(int fd) override;
+  bool inForeground(int fd) override;
+  SysResult getTerminalMode(int fd, termios& mode) override;
+  SysResult setTerminalMode(int fd, const termios& mode) override;
+  SysResult terminalSize(int fd, TerminalSize& size) override;
+  SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override;
+  SysResult discardInput(int fd) override;
+
+  std::vector<std::string> environment() override;
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  void onTerminatingSignal(void (*handler)(int signal)) override;
+  [[noreturn]] void dieBySignal(int signal) override;
+
+ protected:
+  // The platform every call not overridden goes to.
+  Platform& target() const { return target_; }
+
+ private:
+  Platform& target_;
+};
+
+}  // namespace nightjob
