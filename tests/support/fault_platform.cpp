@@ -1,6 +1,9 @@
 #include "fault_platform.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace nightjob::testing {
 namespace {
@@ -14,8 +17,30 @@ int FaultPlatform::count(std::string_view name) const {
       std::count_if(calls.begin(), calls.end(), [&](const Call& call) { return call.name == name; }));
 }
 
+void FaultPlatform::failCall(const std::string& name, int error, int skip) { faults_[name] = {error, skip}; }
+
+std::vector<FaultPlatform::Write> FaultPlatform::fileWrites() const {
+  std::vector<Write> files;
+  std::copy_if(writes_.begin(), writes_.end(), std::back_inserter(files),
+               [](const Write& w) { return w.fd != STDOUT_FILENO && w.fd != STDERR_FILENO; });
+  return files;
+}
+
+std::string FaultPlatform::standardOutput() const {
+  std::string bytes;
+  for (const Write& w : writes_)
+    if (w.fd == STDOUT_FILENO) bytes += w.bytes;
+  return bytes;
+}
+
 int FaultPlatform::enter(std::string name, std::string subject) {
   calls.push_back(Call{std::move(name), std::move(subject)});
+  auto once = faults_.find(calls.back().name);
+  if (once != faults_.end() && once->second.skip-- <= 0) {
+    int error = once->second.error;
+    faults_.erase(once);
+    return error;
+  }
   return fault ? fault(calls.back()) : 0;
 }
 
@@ -39,7 +64,21 @@ SysResult FaultPlatform::read(int fd, void* buffer, std::size_t count) {
 
 SysResult FaultPlatform::write(int fd, const void* buffer, std::size_t count) {
   if (int error = enter("write", std::to_string(fd))) return failedWith(error);
-  return FakePlatform::write(fd, buffer, count);
+  const char* bytes = static_cast<const char*>(buffer);
+  if (fd == STDOUT_FILENO || fd == STDERR_FILENO) {
+    writes_.push_back({fd, std::string(bytes, count)});
+    return {static_cast<long>(count), 0};
+  }
+  if (space_ >= 0) {
+    if (space_ == 0) return failedWith(ENOSPC);
+    count = static_cast<std::size_t>(std::min<long long>(space_, static_cast<long long>(count)));
+  }
+  SysResult result = FakePlatform::write(fd, buffer, count);
+  if (!result.failed()) {
+    writes_.push_back({fd, std::string(bytes, static_cast<std::size_t>(result.value))});
+    if (space_ >= 0) space_ -= result.value;
+  }
+  return result;
 }
 
 SysResult FaultPlatform::pread(int fd, void* buffer, std::size_t count, off_t offset) {
@@ -67,6 +106,11 @@ SysResult FaultPlatform::fchmod(int fd, unsigned mode) {
   return FakePlatform::fchmod(fd, mode);
 }
 
+SysResult FaultPlatform::fchown(int fd, uid_t owner, gid_t group) {
+  if (int error = enter("fchown", std::to_string(fd))) return failedWith(error);
+  return FakePlatform::fchown(fd, owner, group);
+}
+
 SysResult FaultPlatform::lstat(const std::string& path, FileInfo& info) {
   if (int error = enter("lstat", path)) return failedWith(error);
   return FakePlatform::lstat(path, info);
@@ -92,29 +136,35 @@ SysResult FaultPlatform::listDirectory(const std::string& path, const EntryNames
   return FakePlatform::listDirectory(path, each);
 }
 
+bool FaultPlatform::isTerminal(int) { return terminal; }
+
+bool FaultPlatform::inForeground(int) { return terminal; }
+
 SysResult FaultPlatform::getTerminalMode(int fd, termios& mode) {
   if (int error = enter("getTerminalMode", std::to_string(fd))) return failedWith(error);
-  return FakePlatform::getTerminalMode(fd, mode);
+  mode = termios{};
+  return {0, 0};
 }
 
-SysResult FaultPlatform::setTerminalMode(int fd, const termios& mode) {
+SysResult FaultPlatform::setTerminalMode(int fd, const termios&) {
   if (int error = enter("setTerminalMode", std::to_string(fd))) return failedWith(error);
-  return FakePlatform::setTerminalMode(fd, mode);
+  return {0, 0};
 }
 
-SysResult FaultPlatform::terminalSize(int fd, TerminalSize& size) {
+SysResult FaultPlatform::terminalSize(int fd, TerminalSize& reported) {
   if (int error = enter("terminalSize", std::to_string(fd))) return failedWith(error);
-  return FakePlatform::terminalSize(fd, size);
+  reported = size;
+  return {0, 0};
 }
 
-SysResult FaultPlatform::readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) {
+SysResult FaultPlatform::readWithTimeout(int fd, void*, std::size_t, int) {
   if (int error = enter("readWithTimeout", std::to_string(fd))) return failedWith(error);
-  return FakePlatform::readWithTimeout(fd, buffer, count, timeoutMilliseconds);
+  return {0, 0};  // no terminal answers
 }
 
 SysResult FaultPlatform::discardInput(int fd) {
   if (int error = enter("discardInput", std::to_string(fd))) return failedWith(error);
-  return FakePlatform::discardInput(fd);
+  return {0, 0};
 }
 
 std::vector<std::string> FaultPlatform::environment() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,10 +11,13 @@
 
 namespace nightjob::testing {
 
-// The fake platform with a seam in front of every file and process call:
-// each such call is recorded, and a test can fail any one of them, cut
-// positioned writes short, or give the process another environment.
-// Everything not faked reaches the system.
+// The fake platform with a seam in front of every file, terminal and
+// process call: each such call is recorded, and a test can fail any one of
+// them, cut writes short, or give the process another environment. Writes
+// are recorded too; those to standard output and standard error are
+// recorded only, so a console's bytes can be compared exactly. The terminal
+// calls answer as configured, never touching a real terminal. Everything
+// else reaches the system.
 class FaultPlatform final : public FakePlatform {
  public:
   // One call as made: its name ("lstat", "pwrite", ...) and the path it
@@ -21,6 +25,12 @@ class FaultPlatform final : public FakePlatform {
   struct Call {
     std::string name;
     std::string subject;
+  };
+
+  // The bytes one write took.
+  struct Write {
+    int fd;
+    std::string bytes;
   };
 
   std::vector<Call> calls;
@@ -32,8 +42,23 @@ class FaultPlatform final : public FakePlatform {
   // When set, the environment strings given instead of the process's.
   std::optional<std::vector<std::string>> environmentStrings;
 
+  // The terminal as the fake shows it on every descriptor: one that never
+  // answers a cursor report.
+  bool terminal = false;
+  TerminalSize size{25, 80};
+
   // How many calls of that name were made.
   int count(std::string_view name) const;
+  // Makes the next call of that name (e.g. "write", "fsync", "rename")
+  // fail with `error`, after letting `skip` of them through.
+  void failCall(const std::string& name, int error, int skip = 0);
+  // Lets writes to files store only this many more bytes in all; the
+  // write that reaches the limit stores what fits, the next gives ENOSPC.
+  void limitDiskSpace(long long bytes) { space_ = bytes; }
+  // The writes made to files (not to the standard streams), in order.
+  std::vector<Write> fileWrites() const;
+  // All bytes written to standard output, in order.
+  std::string standardOutput() const;
 
   SysResult open(const std::string& path, int flags, unsigned mode) override;
   SysResult close(int fd) override;
@@ -44,11 +69,14 @@ class FaultPlatform final : public FakePlatform {
   SysResult fsync(int fd) override;
   SysResult fstat(int fd, FileInfo& info) override;
   SysResult fchmod(int fd, unsigned mode) override;
+  SysResult fchown(int fd, uid_t owner, gid_t group) override;
   SysResult lstat(const std::string& path, FileInfo& info) override;
   SysResult unlink(const std::string& path) override;
   SysResult rename(const std::string& from, const std::string& to) override;
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
+  bool isTerminal(int fd) override;
+  bool inForeground(int fd) override;
   SysResult getTerminalMode(int fd, termios& mode) override;
   SysResult setTerminalMode(int fd, const termios& mode) override;
   SysResult terminalSize(int fd, TerminalSize& size) override;
@@ -58,8 +86,17 @@ class FaultPlatform final : public FakePlatform {
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
 
  private:
+  struct OneFault {
+    int error;
+    int skip;
+  };
+
   // Records the call; gives the injected errno, or 0.
   int enter(std::string name, std::string subject);
+
+  std::map<std::string, OneFault> faults_;
+  std::vector<Write> writes_;
+  long long space_ = -1;  // unlimited
 };
 
 }  // namespace nightjob::testing

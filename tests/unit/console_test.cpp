@@ -2,14 +2,14 @@
 
 #include <functional>
 
-#include "recording_platform.h"
+#include "fault_platform.h"
 #include "text/screen_console.h"
 #include "text/stream_console.h"
 
 namespace nightjob {
 namespace {
 
-using testing::RecordingPlatform;
+using testing::FaultPlatform;
 
 std::optional<FailureNumber> failureOf(const std::function<void()>& call) {
   try {
@@ -76,7 +76,7 @@ TEST(StreamConsole, WritesTheBytesWithLineEndsAsCrLf) {
        "xy"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    RecordingPlatform platform;
+    FaultPlatform platform;
     StreamConsole console(platform);
     cases[i].write(console);
     console.keyPrompt();
@@ -86,7 +86,7 @@ TEST(StreamConsole, WritesTheBytesWithLineEndsAsCrLf) {
 }
 
 TEST(StreamConsole, PlacementIsCheckedOnA25By80Screen) {
-  RecordingPlatform platform;
+  FaultPlatform platform;
   StreamConsole stream(platform);
   Console& console = stream;
   for (auto [row, column] : {std::pair{1, 1}, {25, 80}, {22, 1}})
@@ -105,8 +105,9 @@ TEST(ScreenConsole, PlacementFollowsTheTerminalsSize) {
     std::pair<int, int> last;
   } cases[] = {{{30, 100}, true, {30, 100}}, {{0, 0}, true, {25, 80}}, {{40, 120}, false, {25, 80}}};
   for (const Case& c : cases) {
-    RecordingPlatform platform;
+    FaultPlatform platform;
     platform.terminal = true;
+    platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
     platform.size = c.size;
     if (!c.sizeKnown) platform.failCall("terminalSize", ENOTTY);
     ScreenConsole screen(platform, {true, true});
@@ -119,8 +120,9 @@ TEST(ScreenConsole, PlacementFollowsTheTerminalsSize) {
 }
 
 TEST(ScreenConsole, AnUnansweredReportIsNotAskedAgain) {
-  RecordingPlatform platform;
+  FaultPlatform platform;
   platform.terminal = true;
+  platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
   ScreenConsole console(platform, {true, true});
   console.start();
   console.writeTextLine("a");
@@ -129,7 +131,7 @@ TEST(ScreenConsole, AnUnansweredReportIsNotAskedAgain) {
   console.writeTextLine("b");
   console.restore();
   std::string out = platform.standardOutput();
-  EXPECT_EQ(std::count(platform.calls().begin(), platform.calls().end(), "readWithTimeout"), 1);
+  EXPECT_EQ(platform.count("readWithTimeout"), 1);
   EXPECT_EQ(out.find("\x1b[6n"), out.rfind("\x1b[6n"));
   // Taken to be on the last row: the text area scrolls and output goes above it.
   EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos);

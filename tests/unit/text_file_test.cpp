@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "recording_platform.h"
+#include "fault_platform.h"
 #include "temp_dir.h"
 
 namespace nightjob {
 namespace {
 
-using testing::RecordingPlatform;
+using testing::FaultPlatform;
 using testing::TempDir;
 
 // Text files in a fresh current directory, over a platform that records
@@ -48,7 +48,7 @@ class TextFileTest : public ::testing::Test {
 
   TempDir dir;
   std::filesystem::path previous;
-  RecordingPlatform platform;
+  FaultPlatform platform;
   Directory directory;
   FileChannel channel;
   TextFile file;
@@ -152,7 +152,7 @@ TEST_F(TextFileTest, ReadsTheFileIn512ByteBlocks) {
   file.openForReading("limit.fil");
   for (int i = 0; i < 150; ++i) ASSERT_EQ(file.readNumberItem(), 7.0f) << i;
   EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
-  EXPECT_EQ(std::count(platform.calls().begin(), platform.calls().end(), "read"), 3);  // 512, 238, then none
+  EXPECT_EQ(platform.count("read"), 3);  // 512, 238, then none
 }
 
 TEST_F(TextFileTest, OpenForReadingFailures) {
@@ -231,8 +231,8 @@ TEST_F(TextFileTest, AReplacementTakesTheOldNameAndPermissionsAtClose) {
   EXPECT_EQ(modeOf("Daily2.fil"), 0640u);
   // The data reaches the disk before the rename, and the rename after it.
   std::vector<std::string> order;
-  for (const std::string& call : platform.calls())
-    if (call == "fsync" || call == "rename") order.push_back(call);
+  for (const FaultPlatform::Call& call : platform.calls)
+    if (call.name == "fsync" || call.name == "rename") order.push_back(call.name);
   EXPECT_EQ(order, (std::vector<std::string>{"fsync", "rename", "fsync"}));
 }
 
