@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "game_dir.h"
+#include "data_files.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {

@@ -4,24 +4,17 @@
 
 #include <filesystem>
 
+#include "data_files.h"
 #include "temp_dir.h"
 #include "tmux_screen.h"
 
 namespace nightjob::testing {
 namespace {
 
-std::string player(std::string_view name, std::string_view lastOn) {
-  std::string record(name);
-  record.resize(20, ' ');
-  return record + std::string(lastOn);
-}
-
 TEST(DryRunScreen, ShowsTheRunsLinesWithTheListingsAndChangesNothing) {
   TempDir dir;
   dir.write("limit.fil", "365\r\n");
-  std::string roster = player("Gandalf", "01-01-1993") + player("Rogue", "01-15-1995");
-  for (int slot = 3; slot <= 50; ++slot) roster += player("None", "01-01-1996");
-  dir.write("user.maz", roster);
+  dir.write("user.maz", roster({rosterRecord("Gandalf", "01-01-1993"), rosterRecord("Rogue", "01-15-1995")}));
   for (const char* name : {"1_1.maz", "1_2.maz", "1.plr"}) dir.write(name, name);
   TempDir pane;
 
@@ -44,7 +37,7 @@ TEST(DryRunScreen, ShowsTheRunsLinesWithTheListingsAndChangesNothing) {
   // longer one), and the last line below that.
   EXPECT_TRUE(rows[0].starts_with("new mer: ")) << rows[0];
   EXPECT_EQ(rows[1], "old well: 7");
-  EXPECT_EQ(rows[20], "Removed: " + player("Rogue", "") + " last on:01-15-1995 # days: 398");
+  EXPECT_EQ(rows[20], "Removed: " + rosterName("Rogue") + " last on:01-15-1995 # days: 398");
   EXPECT_EQ(rows[21], "  would delete: no player files");
   EXPECT_EQ(rows[22], "Dry run: nothing was changed.");
   EXPECT_EQ(rows[23], "");

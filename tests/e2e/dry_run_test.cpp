@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "data_files.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -20,20 +21,6 @@ namespace {
 const RunOptions kDry = {.arguments = {"--dry-run"}, .fakeTime = "1996-02-19 12:00:00"};
 const RunOptions kReal = {.fakeTime = "1996-02-19 12:00:00"};
 constexpr const char* kNothingChanged = "Dry run: nothing was changed.\r\n";
-
-std::string player(std::string_view name, std::string_view lastOn) {
-  std::string record(name);
-  record.resize(20, ' ');
-  return record + std::string(lastOn);
-}
-
-// A roster of these records, filled up to 50 slots with vacant ones.
-std::string roster(std::vector<std::string> records) {
-  records.resize(50, player("None", "01-01-1996"));
-  std::string bytes;
-  for (const std::string& record : records) bytes += record;
-  return bytes;
-}
 
 // Everything the file system says of the directory and its entries, bytes
 // and time stamps included.
@@ -106,15 +93,15 @@ std::vector<std::string> unlinkedNames(const std::filesystem::path& log) {
 // every arrangement that the purge tells apart.
 void writeGame(const TempDir& dir) {
   dir.write("limit.fil", "365\r\n");
-  dir.write("daily2.fil", "01-01-1996\r\n 7 \r\n 12 \r\n 55 \r\n 81 \r\n");
-  dir.write("user.maz", roster({player("Rogue", "01-15-1995"),     // slot 1: removed, files of slot 10 stay
-                                player("Gandalf", "01-01-1993"),   // slot 2: removed, four files
-                                player("Stays", "12-01-1995"),     // slot 3: kept with its files
-                                player("Nonesuch", "01-01-1990"),  // slot 4: a name of a vacant slot
-                                player("Old Tom", "03-15-1992"),   // slot 5: too old, names in capitals
-                                player("None", "01-01-1996"),      // slot 6: vacant
-                                player("Ghost", "06-01-1994"),     // slot 7: no 7_1.maz, so 7_2.maz stays
-                                player("Bram", "01-01-1990")}));   // slot 8: no files at all
+  dir.write("daily2.fil", dailyFile("01-01-1996", "7", "12", "55", "81"));
+  dir.write("user.maz", roster({rosterRecord("Rogue", "01-15-1995"),     // slot 1: removed, files of slot 10 stay
+                                rosterRecord("Gandalf", "01-01-1993"),   // slot 2: removed, four files
+                                rosterRecord("Stays", "12-01-1995"),     // slot 3: kept with its files
+                                rosterRecord("Nonesuch", "01-01-1990"),  // slot 4: a name of a vacant slot
+                                rosterRecord("Old Tom", "03-15-1992"),   // slot 5: too old, names in capitals
+                                rosterRecord("None", "01-01-1996"),      // slot 6: vacant
+                                rosterRecord("Ghost", "06-01-1994"),     // slot 7: no 7_1.maz, so 7_2.maz stays
+                                rosterRecord("Bram", "01-01-1990")}));   // slot 8: no files at all
   for (const char* name : {"1_1.maz", "10_1.maz", "1.plr", "2_1.maz", "2_2.maz", "2_3.dat", "2.plr", "3_1.maz", "3.plr",
                            "4_1.maz", "5_1.MAZ", "5_2.Maz", "5.PLR", "7_2.maz", "7.plr", ".2_9.maz"}) {
     dir.write(name, name);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "game_dir.h"
+#include "data_files.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 

@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "data_files.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -17,24 +18,10 @@ namespace {
 
 constexpr int kSlots = 50;
 
-std::string playerRecord(std::string name, std::string lastOn) {
-  name.resize(20, ' ');
-  return name + lastOn;
-}
-
-std::string vacantRecord() { return playerRecord("None", "01-01-2000"); }
-
 // A roster of vacant slots, with the given players in their slots. Players
 // last on before 1993 are always removed; those of 2000 stay under the
 // limit that `dataDirectory` sets.
-std::string roster(const std::map<int, std::string>& players) {
-  std::string bytes;
-  for (int slot = 1; slot <= kSlots; ++slot) {
-    auto player = players.find(slot);
-    bytes += player == players.end() ? vacantRecord() : player->second;
-  }
-  return bytes;
-}
+std::string roster(const std::map<int, std::string>& players) { return rosterOfSlots(players, "01-01-2000"); }
 
 std::string slotOf(const std::string& rosterBytes, int slot) { return rosterBytes.substr((slot - 1) * 30, 30); }
 
@@ -73,7 +60,7 @@ std::string tracedRun(const TempDir& dir, const std::vector<std::string>& strace
 
 TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothingElse) {
   TempDir dir;
-  dataDirectory(dir, roster({{3, playerRecord("Gone Player", "01-01-1990")}, {9, playerRecord("Kept", "01-01-2000")}}));
+  dataDirectory(dir, roster({{3, rosterRecord("Gone Player", "01-01-1990")}, {9, rosterRecord("Kept", "01-01-2000")}}));
   dir.write("3_1.maz", "");
   dir.write("3.plr", "");
   RunResult result;
@@ -125,7 +112,7 @@ TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothing
 TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
   TempDir dir;
   std::map<int, std::string> players;
-  for (int slot = 1; slot <= kSlots; ++slot) players[slot] = playerRecord("Old " + std::to_string(slot), "01-01-1990");
+  for (int slot = 1; slot <= kSlots; ++slot) players[slot] = rosterRecord("Old " + std::to_string(slot), "01-01-1990");
   dataDirectory(dir, roster(players));
   for (int slot = 1; slot <= kSlots; ++slot) {
     for (const char* suffix : {"_1.maz", "_2.dat", ".plr"}) dir.write(std::to_string(slot) + suffix, "");
@@ -170,7 +157,7 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
 
 TEST(RecordFiles, AReadOnlyRosterFailsAtItsFirstWriteAndStaysAsItWas) {
   TempDir dir;
-  std::string before = roster({{2, playerRecord("Gone Player", "01-01-1990")}});
+  std::string before = roster({{2, rosterRecord("Gone Player", "01-01-1990")}});
   dataDirectory(dir, before);
   ::chmod((dir / "user.maz").c_str(), 0444);
   RunResult result = runNightjob(dir.path());
@@ -194,7 +181,7 @@ TEST(RecordFiles, ADirectoryInPlaceOfTheRosterFailsAtItsOpen) {
 TEST(RecordFiles, NamesInOtherCasesAreTheRunsFiles) {
   TempDir dir;
   std::string before =
-      roster({{4, playerRecord("Gone Player", "01-01-1990")}, {5, playerRecord("Kept", "01-01-2000")}});
+      roster({{4, rosterRecord("Gone Player", "01-01-1990")}, {5, rosterRecord("Kept", "01-01-2000")}});
   dataDirectory(dir, "");
   dir.write("USER.MAZ", before);
   dir.write("User.Bak", "old backup");
@@ -205,14 +192,14 @@ TEST(RecordFiles, NamesInOtherCasesAreTheRunsFiles) {
   EXPECT_EQ(result.out.find("Creating User.maz file"), std::string::npos);
   EXPECT_EQ(dir.read("User.Bak"), before);
   std::string after = dir.read("USER.MAZ");
-  EXPECT_EQ(slotOf(after, 4).substr(0, 20), playerRecord("None", "").substr(0, 20));
+  EXPECT_EQ(slotOf(after, 4).substr(0, 20), rosterName("None"));
   EXPECT_EQ(slotOf(after, 5), slotOf(before, 5));
   EXPECT_EQ(dir.listing(), "5.PLR\n5_1.MAZ\nDaily2.fil\nUSER.MAZ\nUser.Bak\nlimit.fil\n");
 }
 
 TEST(RecordFiles, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
   TempDir dir;
-  dataDirectory(dir, roster({{5, playerRecord("Gone Player", "01-01-1990")}}));
+  dataDirectory(dir, roster({{5, rosterRecord("Gone Player", "01-01-1990")}}));
   for (const char* name : {"5_1.MAZ", "5_A.DAT", "15_1.MAZ", ".5_2.MAZ", "5.plr"}) dir.write(name, "x");
   std::filesystem::create_directory(dir / "5_D.MAZ");
   RunResult result = runNightjob(dir.path());
@@ -227,7 +214,7 @@ TEST(RecordFiles, AFailingPlayerFileDeleteStopsTheRunWithEarlierSlotsWritten) {
   };
   for (Case c : {Case{"directory", "File not found"}, Case{"read-only", "Path/File access error"}}) {
     TempDir dir;
-    std::string before = roster({{2, playerRecord("First", "01-01-1990")}, {5, playerRecord("Second", "01-01-1990")}});
+    std::string before = roster({{2, rosterRecord("First", "01-01-1990")}, {5, rosterRecord("Second", "01-01-1990")}});
     dataDirectory(dir, before);
     dir.write("2_1.maz", "");
     if (std::string(c.what) == "directory") {
@@ -249,7 +236,7 @@ TEST(RecordFiles, AFailingPlayerFileDeleteStopsTheRunWithEarlierSlotsWritten) {
 
 TEST(RecordFiles, AFullDiskAtARecordWriteKeepsTheSlotsWrittenBefore) {
   TempDir dir;
-  std::string before = roster({{1, playerRecord("Gone", "01-01-1990")}, {2, playerRecord("Also Gone", "01-01-1990")}});
+  std::string before = roster({{1, rosterRecord("Gone", "01-01-1990")}, {2, rosterRecord("Also Gone", "01-01-1990")}});
   dataDirectory(dir, before);
   RunResult result;
   tracedRun(dir, {"-e", "trace=pwrite64", "-e", "inject=pwrite64:error=ENOSPC:when=2"}, result);
@@ -264,7 +251,7 @@ TEST(RecordFiles, AShellThatCannotBeExecutedStopsTheRunAtTheBackup) {
   TempDir dir;
   TempDir elsewhere;
   elsewhere.write("not-a-program", "just text");
-  std::string before = roster({{1, playerRecord("Gone", "01-01-1990")}});
+  std::string before = roster({{1, rosterRecord("Gone", "01-01-1990")}});
   for (std::string shell : {std::string("/no/such/command.com"), (elsewhere / "not-a-program").string()}) {
     dataDirectory(dir, before);
     RunResult result = runNightjob(dir.path(), {.environment = {{"COMSPEC", shell}}});

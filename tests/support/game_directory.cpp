@@ -6,16 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "data_files.h"
+
 namespace nightjob::testing {
 namespace {
 
 constexpr std::size_t kRecord = 30;
-const std::string kDefaultDaily = "01/01/1980\r\n 7 \r\n 7 \r\n 7 \r\n 7 \r\n";
-
-std::string record(std::string name, const std::string& lastOn) {
-  name.resize(20, ' ');
-  return name + lastOn;
-}
+const std::string kDefaultDaily = dailyFile("01/01/1980", "7", "7", "7", "7");
 
 // The slot a player file belongs to: the digits its name begins with
 // before "_" or ".", or 0 for any other name.
@@ -36,17 +33,17 @@ std::string valueOr(const Snapshot& files, const std::string& name, const std::s
 void populateGame(const TempDir& dir, GameKind kind) {
   dir.write("limit.fil", "30\r\n");
   if (kind == GameKind::Fresh) return;
-  dir.write("daily2.fil", "02-18-1996\r\n 7 \r\n 12 \r\n 55 \r\n 81 \r\n");
+  dir.write("daily2.fil", dailyFile("02-18-1996", "7", "12", "55", "81"));
   std::string roster;
   for (int slot = 1; slot <= 50; ++slot) {
     bool away = slot == 3 || slot == 7 || slot == 12 || slot == 48;
     bool vacant = slot == 2 || slot == 9 || slot > 40;
     if (away) {
-      roster += record("Player" + std::to_string(slot), slot == 7 ? "12-31-1992" : "01-15-1995");
+      roster += rosterRecord("Player" + std::to_string(slot), slot == 7 ? "12-31-1992" : "01-15-1995");
     } else if (vacant) {
-      roster += record("None", "02-01-1996");
+      roster += rosterRecord("None", "02-01-1996");
     } else {
-      roster += record("Player" + std::to_string(slot), "02-1" + std::to_string(slot % 10) + "-1996");
+      roster += rosterRecord("Player" + std::to_string(slot), "02-1" + std::to_string(slot % 10) + "-1996");
     }
   }
   dir.write("user.maz", roster);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nightjob::testing {
+
+// The 20-byte name field of a roster slot: the name cut or padded with blanks.
+std::string rosterName(std::string_view name);
 
 // One 30-byte roster slot: the name padded with blanks to 20 bytes, then
 // the 10-byte last-on field, both taken as given.
@@ -16,6 +20,10 @@ std::string vacantRecord(std::string_view lastOn);
 // A roster of `records`, completed with vacant slots dated `fillDate` up to
 // 50 slots when `fillDate` is not empty.
 std::string roster(const std::vector<std::string>& records, std::string_view fillDate = "01-01-1996");
+
+// A roster of 50 slots with these records in their slots (numbered from 1)
+// and vacant ones dated `vacantDate` in all others.
+std::string rosterOfSlots(const std::map<int, std::string>& records, std::string_view vacantDate);
 
 // A daily2.fil of the date line and four numbers as their print forms.
 std::string dailyFile(std::string_view dateLine, std::string_view carried, std::string_view well, std::string_view pit,

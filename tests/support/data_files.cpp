@@ -1,12 +1,17 @@
-#include "game_dir.h"
+#include "data_files.h"
 
 #include <gtest/gtest.h>
 
 namespace nightjob::testing {
 
+std::string rosterName(std::string_view name) {
+  std::string field(name.substr(0, 20));
+  field.resize(20, ' ');
+  return field;
+}
+
 std::string rosterRecord(std::string_view name, std::string_view lastOn) {
-  std::string record(name.substr(0, 20));
-  record.resize(20, ' ');
+  std::string record = rosterName(name);
   record.append(lastOn.substr(0, 10));
   record.resize(30, ' ');
   return record;
@@ -19,6 +24,15 @@ std::string roster(const std::vector<std::string>& records, std::string_view fil
   for (const std::string& record : records) bytes += record;
   if (!fillDate.empty()) {
     for (std::size_t slot = records.size(); slot < 50; ++slot) bytes += vacantRecord(fillDate);
+  }
+  return bytes;
+}
+
+std::string rosterOfSlots(const std::map<int, std::string>& records, std::string_view vacantDate) {
+  std::string bytes;
+  for (int slot = 1; slot <= 50; ++slot) {
+    auto record = records.find(slot);
+    bytes += record == records.end() ? vacantRecord(vacantDate) : record->second;
   }
   return bytes;
 }
