@@ -42,8 +42,8 @@ void perform(nightjob::Services& services, std::string_view op) {
     case 'n': services.console.writeNumberLine(std::stof(std::string(arg))); break;
     case 'e': services.console.lineEnd(); break;
     case 'p': {
-      std::string spec(arg);
-      services.console.placeCursor(std::stoi(spec), std::stoi(spec.substr(spec.find(',') + 1)));
+      std::string place(arg);
+      services.console.placeCursor(std::stoi(place), std::stoi(place.substr(place.find(',') + 1)));
       break;
     }
     case 'c':

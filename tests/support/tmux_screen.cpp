@@ -59,8 +59,8 @@ std::pair<int, int> TmuxScreen::cursor() {
   return {row + 1, column + 1};
 }
 
-std::string TmuxScreen::format(const std::string& spec) {
-  std::string value = tmux("display -p -t run " + shellQuote(spec));
+std::string TmuxScreen::format(const std::string& variable) {
+  std::string value = tmux("display -p -t run " + shellQuote(variable));
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
 }

@@ -24,7 +24,7 @@ class TmuxScreen {
   // The cursor as row and column, from 1.
   std::pair<int, int> cursor();
   // A tmux format of the pane, e.g. "#{cursor_flag}".
-  std::string format(const std::string& spec);
+  std::string format(const std::string& variable);
   // Types the keys literally, as if at the keyboard.
   void type(const std::string& keys);
 
