@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "data_files.h"
 #include "run_binary.h"
 #include "temp_dir.h"
@@ -405,6 +407,28 @@ TEST(MaintenanceRun, BackupNamesTheFilesAsStoredThroughTheShellOfComspec) {
   ASSERT_EQ(result.exitStatus, 0) << result.out;
   EXPECT_EQ(tools.read("log"), "-c|cp 'USER.MAZ' 'user.bak'|");
   EXPECT_EQ(dir.read("user.bak"), fiftyVacantToday());
+}
+
+}  // namespace
+}  // namespace nightjob::testing
+
+namespace nightjob::testing {
+namespace {
+
+TEST(MaintenanceRun, TheSameTimeOfDayDrawsTheSamePositionsAndAnotherDoesNot) {
+  auto draws = [](const std::string& when) {
+    TempDir dir;
+    dir.write("limit.fil", "30\r\n");
+    dir.write("daily2.fil", dailyFile("x", "7", "0", "250", "2.5"));
+    RunResult result = runNightjob(dir.path(), {.fakeTime = when});
+    Reroll reroll = parseReroll(result.out);
+    expectValidPositions(reroll);
+    return reroll.newMerchant + " " + reroll.newWell + " " + reroll.newPit;
+  };
+  EXPECT_EQ(draws("1996-02-19 12:00:00"), draws("1996-02-19 12:00:00"));
+  std::set<std::string> seen;
+  for (int second = 0; second < 8; ++second) seen.insert(draws("1996-02-19 12:00:0" + std::to_string(second)));
+  EXPECT_GT(seen.size(), 4u);
 }
 
 }  // namespace
