@@ -123,9 +123,6 @@ TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
   TempDir traces;
   RunOptions real = kReal;
   real.wrapper = {NIGHTJOB_STRACE, "-f", "-e", "trace=unlink,unlinkat", "-o", (traces / "log").string()};
-  // The leak checker cannot work under ptrace.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  real.environment["ASAN_OPTIONS"] = std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0";
   RunResult done = runNightjob(copy.path(), real);
   ASSERT_EQ(done.exitStatus, 0) << done.out;
 

@@ -433,3 +433,38 @@ TEST(MaintenanceRun, TheSameTimeOfDayDrawsTheSamePositionsAndAnotherDoesNot) {
 
 }  // namespace
 }  // namespace nightjob::testing
+
+namespace nightjob::testing {
+namespace {
+
+// A name lookup that fails is a failure, never a missing file: the run must
+// not put the default state or a blank roster in place of what is there.
+TEST(MaintenanceRun, ALookupThatFailsIsNeverAnAbsentFile) {
+  for (const char* name : {"daily2.fil", "user.maz"}) {
+    TempDir dir;
+    dir.write("limit.fil", "30\r\n");
+    std::string daily = dailyFile("x", "7", "1", "2", "3");
+    dir.write("daily2.fil", daily);
+    std::string players = roster({rosterRecord("Kept", kToday)});
+    dir.write("user.maz", players);
+    RunOptions options = kOnToday;
+    options.wrapper = {NIGHTJOB_STRACE,
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       name,
+                       "-e",
+                       "trace=newfstatat,lstat",
+                       "-e",
+                       "inject=newfstatat,lstat:error=EIO"};
+    RunResult result = runNightjob(dir.path(), options);
+    EXPECT_EQ(result.exitStatus, 1) << name;
+    EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Device I/O error"))) << name << result.out;
+    EXPECT_EQ(dir.read("daily2.fil"), daily) << name;
+    EXPECT_EQ(dir.read("user.maz"), players) << name;
+    EXPECT_FALSE(dir.exists("user.bak")) << name;
+  }
+}
+
+}  // namespace
+}  // namespace nightjob::testing

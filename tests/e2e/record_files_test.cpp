@@ -51,10 +51,7 @@ std::string tracedRun(const TempDir& dir, const std::vector<std::string>& strace
   TempDir logs;
   std::vector<std::string> wrapper = {NIGHTJOB_STRACE, "-o", (logs / "trace").string()};
   wrapper.insert(wrapper.end(), straceOptions.begin(), straceOptions.end());
-  // LeakSanitizer cannot work under ptrace; the other checks still run.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  std::string options = std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0";
-  result = runNightjob(dir.path(), {.environment = {{"ASAN_OPTIONS", options}}, .wrapper = wrapper});
+  result = runNightjob(dir.path(), {.wrapper = wrapper});
   return readAll(logs / "trace");
 }
 

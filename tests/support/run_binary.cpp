@@ -42,6 +42,7 @@ RunResult runNightjob(const std::filesystem::path& directory, const RunOptions& 
     env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
     env["FAKETIME_NO_CACHE"] = "1";
   }
+  if (!options.wrapper.empty()) env["ASAN_OPTIONS"] += ":detect_leaks=0";
   for (const auto& [name, value] : options.environment) {
     if (value == "\x01unset") {
       env.erase(name);

@@ -18,6 +18,8 @@ struct RunOptions {
   // Bytes fed on standard input (never a terminal).
   std::string input;
   // Wrap the program, e.g. {"strace", "-f", "-o", "log"}: prefixed to argv.
+  // A wrapped run has leak checks off: LeakSanitizer cannot work under
+  // ptrace; the other sanitizer checks still run.
   std::vector<std::string> wrapper;
 };
 

@@ -107,10 +107,6 @@ RunResult runTraced(const std::filesystem::path& directory, const std::vector<st
     wrapper.push_back(option);
   }
   options.wrapper = wrapper;
-  // LeakSanitizer cannot work under ptrace; the untraced runs keep it.
-  if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
-    options.environment.emplace("ASAN_OPTIONS", std::string(sanitizer) + ":detect_leaks=0");
-  }
   RunResult result = runNightjob(directory, options);
   awaitProcessesIn(directory);
   removeFaketimeMemory(logDir / "log");
