@@ -62,7 +62,4 @@ class Console {
   virtual void restore() = 0;
 };
 
-// Opens the console for the attachment found at start.
-std::unique_ptr<Console> openConsole(Platform& platform, ConsoleAttachment attachment);
-
 }  // namespace nightjob
