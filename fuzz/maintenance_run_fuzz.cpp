@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,7 +22,7 @@
 #include "fuzz_support.h"
 #include "run/driver.h"
 #include "run/services.h"
-#include "text/console.h"
+#include "text/stream_console.h"
 
 using namespace nightjob;
 using nightjob::fuzzing::brokenPromise;
@@ -126,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::permissions(dailyName, fs::perms::owner_read | fs::perms::group_read);
 
   fuzzing::FixedClockPlatform platform(now);
-  std::unique_ptr<Console> console = openConsole(platform, ConsoleAttachment{false, false});
+  std::unique_ptr<Console> console = std::make_unique<StreamConsole>(platform);
   bool normalEnd = false;
   {
     Services services(platform, *console);
