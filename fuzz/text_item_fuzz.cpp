@@ -8,8 +8,8 @@
 
 #include "files/directory.h"
 #include "files/file_channel.h"
+#include "files/text_file.h"
 #include "fuzz_support.h"
-#include "text/text_file.h"
 
 using namespace nightjob;
 using nightjob::fuzzing::brokenPromise;

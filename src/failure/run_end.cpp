@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "files/text_file.h"
 #include "run/dry_run_lines.h"
-#include "text/text_file.h"
 
 namespace nightjob {
 

@@ -3,9 +3,9 @@
 #include "files/directory.h"
 #include "files/file_channel.h"
 #include "files/record_file.h"
+#include "files/text_file.h"
 #include "platform/platform.h"
 #include "text/console.h"
-#include "text/text_file.h"
 
 namespace nightjob {
 
