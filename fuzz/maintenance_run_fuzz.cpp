@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "failure/run_end.h"
 #include "fuzz_support.h"
 #include "run/driver.h"
+#include "run/run_end.h"
 #include "run/services.h"
 #include "text/stream_console.h"
 

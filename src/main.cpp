@@ -5,13 +5,13 @@
 #include <optional>
 #include <span>
 
-#include "failure/run_end.h"
-#include "failure/startup.h"
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
 #include "run/driver.h"
+#include "run/run_end.h"
 #include "run/services.h"
+#include "run/startup.h"
 #include "version.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "failure/run_end.h"
-#include "failure/startup.h"
 #include "platform/platform.h"
+#include "run/run_end.h"
 #include "run/services.h"
+#include "run/startup.h"
 
 namespace {
 

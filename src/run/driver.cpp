@@ -1,10 +1,10 @@
 #include "run/driver.h"
 
-#include "failure/run_end.h"
 #include "run/calendar.h"
 #include "run/daily_state.h"
 #include "run/purge.h"
 #include "run/roster.h"
+#include "run/run_end.h"
 #include "run/run_state.h"
 
 namespace nightjob {

@@ -1,4 +1,4 @@
-#include "failure/startup.h"
+#include "run/startup.h"
 
 #include <atomic>
 

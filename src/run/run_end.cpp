@@ -1,4 +1,4 @@
-#include "failure/run_end.h"
+#include "run/run_end.h"
 
 #include <cstdio>
 
