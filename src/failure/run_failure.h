@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <version>
 #ifdef __cpp_lib_source_location
 #include <source_location>
@@ -80,19 +82,33 @@ struct FailureLocation {
 // run of one build and differs between calls.
 FailureLocation locationOf(const CallSite& site);
 
+// What failed in POSIX terms, for the line the failure end writes on
+// standard error: the entry as stored (or the run's spelling, the pattern,
+// "COMSPEC", "terminal"), and the system's text for the refused call or a
+// fixed phrase. Empty where a failure has nothing to name.
+struct FailureDetail {
+  std::string name;
+  std::string reason;
+};
+
 // The one failure of a run: raised by a service, caught only by main.
 class RunFailure {
  public:
-  RunFailure(FailureNumber number, const CallSite& site) : number_(number), location_(locationOf(site)) {}
+  RunFailure(FailureNumber number, const CallSite& site, FailureDetail detail = {})
+      : number_(number), location_(locationOf(site)), detail_(std::move(detail)) {}
 
   FailureNumber number() const { return number_; }
   FailureLocation location() const { return location_; }
+  const FailureDetail& detail() const { return detail_; }
 
  private:
   FailureNumber number_;
   FailureLocation location_;
+  FailureDetail detail_;
 };
 
-[[noreturn]] inline void raiseFailure(FailureNumber number, const CallSite& site) { throw RunFailure(number, site); }
+[[noreturn]] inline void raiseFailure(FailureNumber number, const CallSite& site, FailureDetail detail = {}) {
+  throw RunFailure(number, site, std::move(detail));
+}
 
 }  // namespace nightjob

@@ -1,6 +1,7 @@
 #include "platform/refusal.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace nightjob {
 
@@ -29,6 +30,11 @@ Refusal refusalOf(int error) {
     case EINVAL: return Refusal::BadName;
     default: return Refusal::Other;
   }
+}
+
+std::string errorText(int error) {
+  // strerror's text stays valid until the next call; it is copied at once.
+  return std::strerror(error);  // NOLINT(concurrency-mt-unsafe): the run has one thread
 }
 
 }  // namespace nightjob

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace nightjob {
 
 // The kind of a refusal by the operating system. Each service turns a kind
@@ -20,5 +22,8 @@ enum class Refusal {
 };
 
 Refusal refusalOf(int error);
+
+// The operating system's text for an errno value, as strerror gives it.
+std::string errorText(int error);
 
 }  // namespace nightjob
