@@ -7,23 +7,28 @@
 #include <limits>
 
 #include "failure/device_failure.h"
+#include "files/data_file.h"
+#include "files/replacement.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
 namespace {
 
+constexpr unsigned kNewFileMode = 0666;
+
 // Read-only, as the program itself judges it, so that it holds for root too.
 bool isReadOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
 // The failure of a refused open or creation.
-[[noreturn]] void raiseOpenFailure(int error, bool creating, const CallSite& site) {
+[[noreturn]] void raiseOpenFailure(int error, bool creating, const std::string& name, const CallSite& site) {
   Refusal refusal = refusalOf(error);
-  if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site);
-  if (refusal == Refusal::NoSuchDirectory) raiseFailure(FailureNumber::PathNotFound, site);
+  FailureDetail detail{name, errorText(error)};
+  if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site, detail);
+  if (refusal == Refusal::NoSuchDirectory) raiseFailure(FailureNumber::PathNotFound, site, detail);
   if (creating && (refusal == Refusal::NoDirectoryRoom || refusal == Refusal::DiskFull)) {
-    raiseFailure(FailureNumber::TooManyFiles, site);
+    raiseFailure(FailureNumber::TooManyFiles, site, detail);
   }
-  raiseFailure(FailureNumber::PathFileAccessError, site);
+  raiseFailure(FailureNumber::PathFileAccessError, site, detail);
 }
 
 // The failure of a refused read or write (a write to a file opened for
@@ -35,71 +40,74 @@ bool isReadOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
 }  // namespace
 
-void RecordFile::open(std::string_view name, int recordLength, const CallSite& site) {
+void RecordFile::checkOpen(std::string_view name, int recordLength, const CallSite& site) {
   directory_.checkName(name, false, site);
   if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site);
   if (recordLength < 1 || recordLength > std::numeric_limits<std::int16_t>::max()) {
     raiseFailure(FailureNumber::IllegalFunctionCall, site);
   }
+}
 
-  std::optional<DirectoryEntry> entry = directory_.find(name, site);
-  std::string path;
-  int handle = -1;
-  bool readOnly = false;
-  if (!entry) {
-    // Created under the run's own spelling, and only while no entry of
-    // that name exists: never through a link, never over a file another
-    // program made meanwhile.
-    FailureNumber ignored{};
-    path = resolveName(name, false, ignored)->path();
-    SysResult created = platform_.open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (created.failed()) raiseOpenFailure(created.error, true, site);
-    directory_.noteCreated(path);
-    handle = static_cast<int>(created.value);
-  } else {
-    path = entry->name;
-    if (entry->info.type == EntryType::Directory) raiseFailure(FailureNumber::PathFileAccessError, site);
-    // Read and write, else write only, else read only: the first that the
-    // system grants is used.
-    SysResult opened;
-    int granted = O_RDWR;
-    for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-      granted = access;
-      opened = platform_.open(path, access, 0);
-      if (!opened.failed() || refusalOf(opened.error) != Refusal::AccessDenied) break;
-    }
-    if (opened.failed()) raiseOpenFailure(opened.error, false, site);
-    handle = static_cast<int>(opened.value);
+void RecordFile::open(std::string_view name, int recordLength, const CallSite& site) {
+  checkOpen(name, recordLength, site);
+  DirectoryEntry entry = existingDataFile(directory_, name, site);
+  const std::string& path = entry.name;
 
-    // The lookup has just described the entry; only a link needs asking
-    // what it leads to.
-    FileInfo info = entry->info;
-    if (info.type == EntryType::SymbolicLink) {
-      SysResult looked = platform_.fstat(handle, info);
-      if (looked.failed() || info.type == EntryType::Directory) {
-        platform_.close(handle);
-        if (looked.failed()) raiseOpenFailure(looked.error, false, site);
-        raiseFailure(FailureNumber::PathFileAccessError, site);
-      }
-    }
-    // Root is granted writing to a read-only file; the program is not.
-    if (isReadOnly(info)) {
-      readOnly = true;
-      if (granted != O_RDONLY) {
-        platform_.close(handle);
-        SysResult reopened = platform_.open(path, O_RDONLY, 0);
-        if (reopened.failed()) raiseOpenFailure(reopened.error, false, site);
-        handle = static_cast<int>(reopened.value);
-      }
-    }
+  // Read and write, else write only, else read only: the first that the
+  // system grants is used.
+  SysResult opened;
+  int granted = O_RDWR;
+  for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    granted = access;
+    opened = platform_.open(path, access | kDataFileFlags, 0);
+    if (!opened.failed() || refusalOf(opened.error) != Refusal::AccessDenied) break;
+  }
+  if (opened.failed()) raiseOpenFailure(opened.error, false, path, site);
+  int handle = static_cast<int>(opened.value);
+  FileInfo info = checkOpenDataFile(platform_, handle, path, site);
+
+  // Root is granted writing to a read-only file; the program is not.
+  bool readOnly = isReadOnly(info);
+  if (readOnly && granted != O_RDONLY) {
+    platform_.close(handle);
+    SysResult reopened = platform_.open(path, O_RDONLY | kDataFileFlags, 0);
+    if (reopened.failed()) raiseOpenFailure(reopened.error, false, path, site);
+    handle = static_cast<int>(reopened.value);
+    checkOpenDataFile(platform_, handle, path, site);
   }
 
+  channel_ = FileChannel{};
   channel_.mode = ChannelMode::Record;
   channel_.handle = handle;
   channel_.storedName = path;
   channel_.recordLength = recordLength;
   channel_.readOnly = readOnly;
-  channel_.currentRecord = 0;
+}
+
+void RecordFile::createWhole(std::string_view name, int recordLength, const CallSite& site) {
+  checkOpen(name, recordLength, site);
+  // Made under the run's own spelling, never through a link, never over a
+  // file another program made meanwhile.
+  FailureNumber ignored{};
+  std::string path = resolveName(name, false, ignored)->path();
+  std::string temporary = replacementNameFor(path);
+  SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
+  if (created.failed()) raiseOpenFailure(created.error, true, temporary, site);
+
+  channel_ = FileChannel{};
+  channel_.mode = ChannelMode::Record;
+  channel_.handle = static_cast<int>(created.value);
+  channel_.storedName = path;
+  channel_.recordLength = recordLength;
+  channel_.temporaryName = temporary;
+}
+
+long long RecordFile::size(const CallSite& site) {
+  if (channel_.mode != ChannelMode::Record) raiseFailure(FailureNumber::BadFileNameOrNumber, site);
+  FileInfo info;
+  SysResult looked = platform_.fstat(channel_.handle, info);
+  if (looked.failed()) raiseTransferFailure(looked.error, site);
+  return info.size;
 }
 
 off_t RecordFile::positionOf(std::int32_t n, std::size_t length, const CallSite& site) const {
@@ -128,8 +136,10 @@ void RecordFile::write(std::int32_t n, std::span<const char> record, const CallS
   bool full =
       put.failed() ? refusalOf(put.error) == Refusal::DiskFull : static_cast<std::size_t>(put.value) < record.size();
   if (full) {
-    // The bytes taken stay; the channel is released at once.
+    // The bytes taken stay; the channel is released at once, and a new
+    // file's temporary file goes.
     platform_.close(channel_.handle);
+    if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
     channel_ = FileChannel{};
     raiseFailure(FailureNumber::DiskFull, site);
   }
@@ -139,6 +149,13 @@ void RecordFile::write(std::int32_t n, std::span<const char> record, const CallS
 
 void RecordFile::close(const CallSite& site) {
   if (channel_.mode != ChannelMode::Record) return;
+  if (!channel_.temporaryName.empty()) {
+    FileChannel done = channel_;
+    channel_ = FileChannel{};
+    moveIntoPlace(platform_, directory_, done.handle, done.temporaryName, done.storedName, Replacement::OnlyIfAbsent,
+                  site);
+    return;
+  }
   SysResult closed = platform_.close(channel_.handle);
   channel_ = FileChannel{};
   // The descriptor is released either way; a device error is still told,

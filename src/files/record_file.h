@@ -22,12 +22,23 @@ class RecordFile {
       : platform_(platform), directory_(directory), channel_(channel) {}
 
   // Opens an existing file for reading and writing (for reading only when
-  // it is read-only: no write bit for anyone), or creates a missing one
-  // empty under `name`. "Bad file name" and the other name checks, "File
-  // already open", "Illegal function call" for a record length below 1,
-  // "Path/File access error" for a directory or a refused open, "Path not
-  // found", "Too many files" when no entry can be made.
+  // it is read-only: no write bit for anyone); a missing one is never
+  // created. "Bad file name" and the other name checks, "File already
+  // open", "Illegal function call" for a record length below 1, "File not
+  // found" when there is none, "Path/File access error" for anything but a
+  // regular file (a link is never followed) or a refused open.
   void open(std::string_view name, int recordLength, const CallSite& site = CallSite::current());
+
+  // Opens the channel on a new, empty file that becomes `name` at close, and
+  // only while no entry of that name exists: its records go to a temporary
+  // file, flushed and moved into place at close, so that no stop leaves part
+  // of it under `name`. A failure removes the temporary file. The checks of
+  // `open`; "Too many files" when no entry can be made, "Path/File access
+  // error" for another refusal (an entry of that name made meanwhile too).
+  void createWhole(std::string_view name, int recordLength, const CallSite& site = CallSite::current());
+
+  // The length in bytes of the open file, as the system says it now.
+  long long size(const CallSite& site = CallSite::current());
 
   // Reads record n into `record` in one positioned read; bytes beyond the
   // end of the file read as 0. "Bad record number" for n <= 0 or a position
@@ -41,10 +52,14 @@ class RecordFile {
   // and gives "Disk full"; a read-only file gives "Path/File access error".
   void write(std::int32_t n, std::span<const char> record, const CallSite& site = CallSite::current());
 
-  // Closes the record file on the channel, if one is open there.
+  // Closes the record file on the channel, if one is open there; a new
+  // file is then moved into place.
   void close(const CallSite& site = CallSite::current());
 
  private:
+  // The checks every open makes before it asks the system.
+  void checkOpen(std::string_view name, int recordLength, const CallSite& site);
+
   // The checks of a read or write of record n with a buffer of `length`
   // bytes, and the byte position of the record.
   off_t positionOf(std::int32_t n, std::size_t length, const CallSite& site) const;

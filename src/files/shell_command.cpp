@@ -20,13 +20,15 @@ std::string shellProgram(Platform& platform) {
 
 }  // namespace
 
-void shellCommand(Platform& platform, Console& console, Directory& directory, std::string_view command,
-                  const CallSite& site) {
+ShellCommand prepareShellCommand(Platform& platform, std::string_view command, const CallSite& site) {
   if (command.size() > kLongestCommand) raiseFailure(FailureNumber::IllegalFunctionCall, site);
-  std::string shell = shellProgram(platform);
+  return ShellCommand{shellProgram(platform), std::string(command)};
+}
 
+void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
+                     const CallSite& site) {
   console.beforeCommand();
-  SysResult ran = platform.runProgram(shell, {shell, "-c", std::string(command)});
+  SysResult ran = platform.runProgram(command.shell, {command.shell, "-c", command.text});
   console.afterCommand();
   directory.invalidate();
 

@@ -9,14 +9,26 @@
 
 namespace nightjob {
 
-// Runs one command text through the command shell (COMSPEC, or /bin/sh) as
-// `-c TEXT` and waits for it; its exit status is not looked at. "Illegal
-// function call" for a text over 124 characters (nothing is started) or a
-// shell that cannot be executed, "Out of memory" when no process can be
-// made. The console hands the terminal over around it; afterwards nothing
-// known about the directory is trusted.
-void shellCommand(Platform& platform, Console& console, Directory& directory, std::string_view command,
-                  const CallSite& site = CallSite::current());
+// A command text that has passed the checks made before anything starts,
+// and the shell that is to run it.
+struct ShellCommand {
+  std::string shell;
+  std::string text;
+};
+
+// The checks of a command text before anything is started: "Illegal
+// function call" for a text over 124 characters. Gives the command with its
+// shell, COMSPEC's or /bin/sh.
+ShellCommand prepareShellCommand(Platform& platform, std::string_view command,
+                                 const CallSite& site = CallSite::current());
+
+// Runs a prepared command through its shell as `-c TEXT` and waits for it;
+// its exit status is not looked at. "Illegal function call" for a shell
+// that cannot be executed, "Out of memory" when no process can be made. The
+// console hands the terminal over around it; afterwards nothing known about
+// the directory is trusted.
+void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
+                     const CallSite& site = CallSite::current());
 
 // Quotes a name for the POSIX shell so that every byte stands for itself
 // (a name holds no zero byte, which no argument can carry).

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "failure/device_failure.h"
+#include "files/data_file.h"
+#include "files/refusal_failures.h"
 #include "platform/refusal.h"
 #include "text/item_reader.h"
 #include "text/leading_number.h"
@@ -17,40 +18,6 @@ namespace {
 
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
-
-// Open for reading: a missing file, and any refusal not named otherwise,
-// is "File not found".
-FailureNumber openFailure(int error) {
-  Refusal refusal = refusalOf(error);
-  if (auto device = deviceFailureOf(refusal)) return *device;
-  switch (refusal) {
-    case Refusal::NoSuchDirectory: return FailureNumber::PathNotFound;
-    case Refusal::AccessDenied: return FailureNumber::PathFileAccessError;
-    default: return FailureNumber::FileNotFound;
-  }
-}
-
-// Create for writing, and moving a replacement into place: no handle or no
-// room for the entry is "Too many files", any other refusal an access error.
-FailureNumber createFailure(int error) {
-  Refusal refusal = refusalOf(error);
-  if (auto device = deviceFailureOf(refusal)) return *device;
-  switch (refusal) {
-    case Refusal::NoSuchDirectory: return FailureNumber::PathNotFound;
-    case Refusal::NoFreeHandle:
-    case Refusal::NoDirectoryRoom:
-    case Refusal::DiskFull: return FailureNumber::TooManyFiles;
-    default: return FailureNumber::PathFileAccessError;
-  }
-}
-
-// A read, a write, a flush or a close of an open file.
-FailureNumber transferFailure(int error) {
-  Refusal refusal = refusalOf(error);
-  if (auto device = deviceFailureOf(refusal)) return *device;
-  if (refusal == Refusal::DiskFull) return FailureNumber::DiskFull;
-  return FailureNumber::PathFileAccessError;
-}
 
 bool readOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
@@ -104,12 +71,6 @@ class ChannelSource final : public ByteSource {
 
 }  // namespace
 
-std::string replacementNameFor(std::string_view storedName) {
-  std::string name = ".";
-  for (char c : storedName) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return name + ".nightjob-new";
-}
-
 void TextFile::requireClosed(const CallSite& site) {
   if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site);
 }
@@ -123,14 +84,13 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   requireClosed(site);
   directory_.checkName(name, false, site);
   std::optional<DirectoryEntry> entry = directory_.find(name, site);
-  if (entry &&
-      (entry->info.type == EntryType::Directory || (entry->info.type == EntryType::Regular && readOnly(entry->info))))
-    raiseFailure(FailureNumber::PathFileAccessError, site);
+  if (entry) requireRegularFile(entry->info, entry->name, site);
+  if (entry && readOnly(entry->info)) raiseFailure(FailureNumber::PathFileAccessError, site);
 
   std::string stored = entry ? entry->name : std::string(name);
-  // O_NONBLOCK: a FIFO of that name must not hang the run.
-  SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, kNewFileMode);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site);
+  SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, kNewFileMode);
+  if (opened.failed()) raiseFailure(createFailure(opened.error), site, {stored, errorText(opened.error)});
+  checkOpenDataFile(platform_, static_cast<int>(opened.value), stored, site);
   if (!entry) directory_.noteCreated(stored);
 
   channel_ = FileChannel{};
@@ -144,27 +104,18 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   unsigned mode = kNewFileMode & ~platform_.umask();
   std::optional<DirectoryEntry> old;
   if (how == Replacement::OverExisting) {
-    old = directory_.find(storedName, site);
-    if (!old) raiseFailure(FailureNumber::FileNotFound, site);
-    // A link's own bits say nothing: the new file then gets the default.
-    if (old->info.type == EntryType::Regular) mode = old->info.mode & 0777;
+    old = existingDataFile(directory_, storedName, site);
+    mode = old->info.mode & 0777;
   }
 
   std::string temporary = replacementNameFor(storedName);
-  platform_.unlink(temporary);  // left by an interrupted run, if there
-  SysResult opened = platform_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site);
+  SysResult opened = createTemporary(platform_, temporary, O_WRONLY, mode);
+  if (opened.failed()) raiseFailure(createFailure(opened.error), site, {temporary, errorText(opened.error)});
   int fd = static_cast<int>(opened.value);
-  SysResult chmodded = platform_.fchmod(fd, mode);
-  if (chmodded.failed()) {
-    platform_.close(fd);
-    platform_.unlink(temporary);
-    raiseFailure(createFailure(chmodded.error), site);
-  }
   // The new file keeps the old one's owner where the process may give it
   // (a run as root over a game-owned directory); otherwise it is the runner's,
   // as any newly created file would be.
-  if (old && old->info.type == EntryType::Regular) platform_.fchown(fd, old->info.owner, old->info.group);
+  if (old) platform_.fchown(fd, old->info.owner, old->info.group);
 
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::TextOutput;
@@ -177,26 +128,16 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
 void TextFile::openForReading(std::string_view name, const CallSite& site) {
   requireClosed(site);
   directory_.checkName(name, false, site);
-  std::optional<DirectoryEntry> entry = directory_.find(name, site);
-  if (!entry) raiseFailure(FailureNumber::FileNotFound, site);
-  if (entry->info.type == EntryType::Directory) raiseFailure(FailureNumber::PathFileAccessError, site);
-
-  // O_NONBLOCK: a FIFO of that name reads as an empty file instead of
-  // hanging the run.
-  SysResult opened = platform_.open(entry->name, O_RDONLY | O_NONBLOCK, 0);
-  if (opened.failed()) raiseFailure(openFailure(opened.error), site);
+  DirectoryEntry entry = existingDataFile(directory_, name, site);
+  SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
+  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {entry.name, errorText(opened.error)});
   int fd = static_cast<int>(opened.value);
-  FileInfo info;
-  SysResult stat = platform_.fstat(fd, info);
-  if (stat.failed() || info.type == EntryType::Directory) {
-    platform_.close(fd);
-    raiseFailure(stat.failed() ? transferFailure(stat.error) : FailureNumber::PathFileAccessError, site);
-  }
+  checkOpenDataFile(platform_, fd, entry.name, site);
 
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::TextInput;
   channel_.handle = fd;
-  channel_.storedName = entry->name;
+  channel_.storedName = entry.name;
 }
 
 void TextFile::abandonOutput(FailureNumber failure, const CallSite& site) {
@@ -251,34 +192,10 @@ float TextFile::readNumberItem(const CallSite& site) {
 }
 
 void TextFile::closeReplacement(const CallSite& site) {
-  SysResult synced = platform_.fsync(channel_.handle);
-  if (synced.failed()) abandonOutput(transferFailure(synced.error), site);
-
-  std::string temporary = channel_.temporaryName;
-  std::string stored = channel_.storedName;
-  bool overExisting = channel_.replaceExisting;
-  int fd = channel_.handle;
+  FileChannel done = channel_;
   channel_ = FileChannel{};
-  SysResult closed = platform_.close(fd);
-  if (closed.failed()) {
-    platform_.unlink(temporary);
-    raiseFailure(transferFailure(closed.error), site);
-  }
-
-  SysResult moved = overExisting ? platform_.rename(temporary, stored) : platform_.renameNoReplace(temporary, stored);
-  if (moved.failed()) {
-    platform_.unlink(temporary);
-    raiseFailure(createFailure(moved.error), site);
-  }
-  if (!overExisting) directory_.noteCreated(stored);
-
-  // The rename itself must reach the disk before the run goes on.
-  SysResult dir = platform_.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir.failed()) raiseFailure(transferFailure(dir.error), site);
-  SysResult dirSynced = platform_.fsync(static_cast<int>(dir.value));
-  platform_.close(static_cast<int>(dir.value));
-  // EINVAL: the file system keeps no directory to flush.
-  if (dirSynced.failed() && dirSynced.error != EINVAL) raiseFailure(transferFailure(dirSynced.error), site);
+  moveIntoPlace(platform_, directory_, done.handle, done.temporaryName, done.storedName,
+                done.replaceExisting ? Replacement::OverExisting : Replacement::OnlyIfAbsent, site);
 }
 
 void TextFile::close(const CallSite& site) {

@@ -6,22 +6,19 @@
 #include "failure/run_failure.h"
 #include "files/directory.h"
 #include "files/file_channel.h"
+#include "files/replacement.h"
 #include "platform/platform.h"
 #include "text/texts.h"
 
 namespace nightjob {
 
-// How a replacement moves into place at close.
-enum class Replacement {
-  OverExisting,  // renamed over the existing file of that name
-  OnlyIfAbsent,  // moved into place only while no entry of that name exists
-};
-
 // Text files on the file channel: lines ended by CR LF, written and read
 // through a 512-byte buffer, items read as the game's files hold them.
 // Bytes reach a file in 512-byte blocks and at close, and nothing is added
 // to them. A failed request leaves done what it did; a failed read stores
-// nothing.
+// nothing. Every file is a data file: an existing entry that is not a
+// regular file (a link, a directory, a FIFO, a device) is "Path/File access
+// error" at the open, and nothing is opened through a link.
 class TextFile {
  public:
   TextFile(Platform& platform, Directory& directory, FileChannel& channel)
@@ -37,6 +34,7 @@ class TextFile {
   // disk and renamed into place, so the old file or the new one is there at
   // every moment, never none and never part of one. The new file gets the
   // old one's permission bits (0666 less the umask when there is none).
+  // Over an existing file: "File not found" when there is none.
   void createReplacement(const std::string& storedName, Replacement how, const CallSite& site = CallSite::current());
 
   // Opens the channel for reading at the first byte of an existing file.
@@ -66,11 +64,6 @@ class TextFile {
   Directory& directory_;
   FileChannel& channel_;
 };
-
-// The fixed name of the temporary file that replaces `storedName`: hidden
-// (a leading dot, so no name or pattern of the run matches it), and the
-// same in every run, so a leftover of an interrupted run is found again.
-std::string replacementNameFor(std::string_view storedName);
 
 // At a failure end: writes out the pending output of an open text file and
 // closes whatever is open on the channel, a record file too. A pending

@@ -1,6 +1,7 @@
 #include "platform/dry_run_platform.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +93,10 @@ SysResult DryRunPlatform::copyOfReal(const std::string& key, std::shared_ptr<Nod
   return readAll(key, O_NOFOLLOW, node->bytes);
 }
 
+SysResult DryRunPlatform::mayCreate(const std::string& key) {
+  return target().access(joined(directoryOf(key), "."), W_OK | X_OK);
+}
+
 std::shared_ptr<DryRunPlatform::Node> DryRunPlatform::newNode(const std::string& key, unsigned mode) {
   FileInfo directory;
   target().lstat(directoryOf(key), directory);
@@ -130,6 +135,8 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
       return openNode(*entry, key, flags);
     }
     if (!creates) return refused(ENOENT);
+    SysResult allowed = mayCreate(key);
+    if (allowed.failed()) return allowed;
     return openNode(newNode(key, mode), key, flags);
   }
 
@@ -148,6 +155,8 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
     FileInfo directory;
     SysResult parent = target().lstat(joined(directoryOf(key), "."), directory);
     if (parent.failed()) return parent;
+    SysResult allowed = mayCreate(key);
+    if (allowed.failed()) return allowed;
     return openNode(newNode(key, mode), key, flags);
   }
   if (creates && (flags & O_EXCL)) return refused(EEXIST);
@@ -355,6 +364,13 @@ SysResult DryRunPlatform::listDirectory(const std::string& path, const EntryName
   return {count, 0};
 }
 
-SysResult DryRunPlatform::runProgram(const std::string&, const std::vector<std::string>&) { return kDone; }
+SysResult DryRunPlatform::runProgram(const std::string& program, const std::vector<std::string>&) {
+  SysResult allowed = target().access(program, X_OK);
+  if (allowed.failed()) return allowed;
+  // A directory passes the test of access(2), but no exec runs it.
+  FileInfo inside;
+  if (!target().lstat(joined(program, "."), inside).failed()) return refused(EACCES);
+  return kDone;
+}
 
 }  // namespace nightjob

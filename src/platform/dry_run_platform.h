@@ -29,8 +29,9 @@ struct DryRunRecord {
 // Paths are taken as written (a leading "./" aside): the run names its
 // files plainly in the current directory. Only regular files are held in
 // the overlay; a file that is written through a symbolic link is held
-// under the link's name. What cannot be asked without a change is not
-// foreseen: whether the directory would take a new entry or let one go,
+// under the link's name. A new entry is made only in a directory the run's
+// user may write. What cannot be asked without a change is not foreseen:
+// whether the directory has room for a new entry or would let one go,
 // whether the disk has room; and a file that may be written but not read
 // cannot be copied, so opening it for writing without truncating fails.
 class DryRunPlatform final : public ForwardingPlatform {
@@ -68,7 +69,9 @@ class DryRunPlatform final : public ForwardingPlatform {
   // The real listing with the overlay's removals and additions applied;
   // entries the overlay holds keep their place in the real order.
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
-  // Runs nothing: reports a program that ran and exited with status 0.
+  // Runs nothing: refuses, as the exec would, a program that the run's user
+  // may not execute (EACCES for a directory), and otherwise reports a
+  // program that ran and exited with status 0.
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
 
  private:
@@ -112,6 +115,9 @@ class DryRunPlatform final : public ForwardingPlatform {
   SysResult readAll(const std::string& path, int extraFlags, std::string& bytes);
   // A node holding a copy of the real regular file named by `key`.
   SysResult copyOfReal(const std::string& key, std::shared_ptr<Node>& node);
+  // Whether a new entry may be made for `key`: its directory must be one the
+  // run's user may write.
+  SysResult mayCreate(const std::string& key);
   // A new, empty file; its owner and group are the directory's.
   std::shared_ptr<Node> newNode(const std::string& key, unsigned mode);
   // The node that a change of mode or owner through `fd` applies to: a

@@ -23,6 +23,7 @@ SysResult ForwardingPlatform::fstat(int fd, FileInfo& info) { return target_.fst
 SysResult ForwardingPlatform::fchmod(int fd, unsigned mode) { return target_.fchmod(fd, mode); }
 SysResult ForwardingPlatform::fchown(int fd, uid_t owner, gid_t group) { return target_.fchown(fd, owner, group); }
 SysResult ForwardingPlatform::lstat(const std::string& path, FileInfo& info) { return target_.lstat(path, info); }
+SysResult ForwardingPlatform::access(const std::string& path, int mode) { return target_.access(path, mode); }
 SysResult ForwardingPlatform::unlink(const std::string& path) { return target_.unlink(path); }
 SysResult ForwardingPlatform::rename(const std::string& from, const std::string& to) {
   return target_.rename(from, to);

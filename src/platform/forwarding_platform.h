@@ -24,6 +24,7 @@ class ForwardingPlatform : public Platform {
   SysResult fchmod(int fd, unsigned mode) override;
   SysResult fchown(int fd, uid_t owner, gid_t group) override;
   SysResult lstat(const std::string& path, FileInfo& info) override;
+  SysResult access(const std::string& path, int mode) override;
   SysResult unlink(const std::string& path) override;
   SysResult rename(const std::string& from, const std::string& to) override;
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;

@@ -73,6 +73,9 @@ class Platform {
   virtual SysResult fchmod(int fd, unsigned mode) = 0;
   virtual SysResult fchown(int fd, uid_t owner, gid_t group) = 0;
   virtual SysResult lstat(const std::string& path, FileInfo& info) = 0;
+  // Whether the process, by its effective ids, may use `path` as `mode`
+  // asks (R_OK, W_OK, X_OK), links followed; nothing is opened.
+  virtual SysResult access(const std::string& path, int mode) = 0;
   virtual SysResult unlink(const std::string& path) = 0;
   // Renames `from` over `to`, replacing an existing `to`.
   virtual SysResult rename(const std::string& from, const std::string& to) = 0;

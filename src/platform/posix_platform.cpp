@@ -106,6 +106,10 @@ class PosixPlatform final : public Platform {
     return result;
   }
 
+  SysResult access(const std::string& path, int mode) override {
+    return resultOf(::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS));
+  }
+
   SysResult unlink(const std::string& path) override { return resultOf(::unlink(path.c_str())); }
 
   SysResult rename(const std::string& from, const std::string& to) override {

@@ -55,6 +55,8 @@ void inactivePlayerPurge(RunState& state, Services& services) {
   RecordFile& roster = services.recordFile;
   RosterRecord& record = state.record;
   roster.open("user.maz", RosterRecord::kSize);
+  // The game or the shell may have removed or cut the roster since the backup.
+  requireWholeRoster(roster.size(), services.channel.storedName);
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), record.bytes);
     if (!isVacant(record)) {

@@ -1,5 +1,7 @@
 #include "run/roster.h"
 
+#include "files/backup_copy.h"
+#include "files/data_file.h"
 #include "files/shell_command.h"
 #include "run/presence_probe.h"
 #include "text/clock_text.h"
@@ -10,12 +12,6 @@ namespace {
 constexpr const char* kRosterFile = "user.maz";
 constexpr const char* kBackupFile = "user.bak";
 
-// The name a file is stored under, or the run's own spelling when missing.
-std::string storedNameOf(Directory& directory, std::string_view name) {
-  std::optional<DirectoryEntry> entry = directory.find(name, CallSite::current());
-  return entry ? entry->name : std::string(name);
-}
-
 }  // namespace
 
 void makeVacant(RosterRecord& record, Platform& platform) {
@@ -23,20 +19,41 @@ void makeVacant(RosterRecord& record, Platform& platform) {
   textIntoField(dateText(platform), record.lastOn());
 }
 
+void requireWholeRoster(long long bytes, const std::string& name, const CallSite& site) {
+  if (bytes >= kRosterBytes) return;
+  raiseFailure(
+      FailureNumber::InputPastEndOfFile, site,
+      {name, std::to_string(bytes) + " bytes, shorter than a whole roster (" + std::to_string(kRosterBytes) + ")"});
+}
+
 void rosterCheckAndBackup(RunState& state, Services& services) {
-  if (presenceProbe(services.directory, join(kRosterFile, characterOf(0))) == -1) {
+  Directory& directory = services.directory;
+  if (presenceProbe(directory, join(kRosterFile, characterOf(0))) == -1) {
     makeVacant(state.record, services.platform);
     services.console.writeTextLine("Creating User.maz file");
     RecordFile& roster = services.recordFile;
-    roster.open(kRosterFile, RosterRecord::kSize);
+    roster.createWhole(kRosterFile, RosterRecord::kSize);
     for (int slot = 1; slot <= kSlotCount; ++slot) roster.write(slot, state.record.bytes);
     roster.close();
   }
+  // A roster cut by a crash or a full disk is never copied over the backup.
+  DirectoryEntry roster = existingDataFile(directory, kRosterFile, CallSite::current());
+  requireWholeRoster(roster.info.size, roster.name);
+
   // The copy names the files as they are stored: only letter-case variants
   // of the fixed names, quoted all the same.
-  std::string copy = "cp " + shellQuoted(storedNameOf(services.directory, kRosterFile)) + " " +
-                     shellQuoted(storedNameOf(services.directory, kBackupFile));
-  shellCommand(services.platform, services.console, services.directory, copy);
+  std::optional<DirectoryEntry> backup = directory.find(kBackupFile, CallSite::current());
+  std::string backupName = backup ? backup->name : kBackupFile;
+  ShellCommand copy =
+      prepareShellCommand(services.platform, "cp " + shellQuoted(roster.name) + " " + shellQuoted(backupName));
+  // Neither is handed to the copy through a link or as a special file.
+  requireRegularEntry(services.platform, roster.name, false, CallSite::current());
+  requireRegularEntry(services.platform, backupName, true, CallSite::current());
+  runShellCommand(services.platform, services.console, directory, copy);
+  // A dry run runs no command: its copy is made in the overlay instead.
+  if (services.dryRun != nullptr) copyDataFile(services.platform, roster.name, backupName);
+  // Nobody is removed without a backup of the roster as it stood.
+  checkBackupCopy(services.platform, directory, roster.name, backupName);
 }
 
 }  // namespace nightjob

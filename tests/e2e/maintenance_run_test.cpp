@@ -154,27 +154,6 @@ TEST(MaintenanceRun, EmptyOrBlankLimitFileFailsInThePurge) {
   }
 }
 
-TEST(MaintenanceRun, ZeroByteRosterFreesEverySlot) {
-  TempDir dir;
-  dir.write("limit.fil", "30\r\n");
-  dir.write("user.maz", "");
-  dir.write("3_1.maz", "x");
-  dir.write("3_9.DAT", "x");
-  dir.write("3.plr", "x");
-  dir.write("13_1.maz", "x");
-  RunResult result = runNightjob(dir.path(), kOnToday);
-  ASSERT_EQ(result.exitStatus, 0);
-  // A slot of zero bytes is too old; its figure is today's day number less
-  // that of month 1, day 1, year 0: 728619 - 32.
-  std::string shown = "Removed:  last on: # days: 728587 \r\n";  // zero bytes are left out of a redirected stream
-  std::string expected;
-  for (int slot = 0; slot < 50; ++slot) expected += shown;
-  EXPECT_EQ(parseReroll(result.out).rest, expected);
-  EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday());
-  EXPECT_EQ(dir.read("user.bak"), "");
-  EXPECT_EQ(dir.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
-}
-
 TEST(MaintenanceRun, PlayerFilesOfAFreedSlot) {
   TempDir dir;
   dir.write("limit.fil", "30\r\n");
@@ -200,20 +179,6 @@ TEST(MaintenanceRun, RosterLongerThanFiftySlotsKeepsItsTail) {
   dir.write("user.maz", players);
   ASSERT_EQ(runNightjob(dir.path(), kOnToday).exitStatus, 0);
   EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday().substr(0, 30) + players.substr(30));
-}
-
-TEST(MaintenanceRun, ShortRosterIsCompletedToFiftySlots) {
-  TempDir dir;
-  dir.write("limit.fil", "30\r\n");
-  std::string players = rosterRecord("Stays", kToday) + rosterRecord("Cut", kToday).substr(0, 25);
-  dir.write("user.maz", players);
-  RunResult result = runNightjob(dir.path(), kOnToday);
-  ASSERT_EQ(result.exitStatus, 0);
-  // Slot 2 reads its 25 bytes and 5 zero bytes: its year is "199" -> too old.
-  std::string after = dir.read("user.maz");
-  EXPECT_EQ(after.size(), 1500u);
-  EXPECT_EQ(after.substr(0, 30), players.substr(0, 30));
-  EXPECT_EQ(after.substr(30), roster({}, kToday).substr(30));
 }
 
 TEST(MaintenanceRun, FilesStoredInCapitalsAreTheRunsFiles) {

@@ -78,6 +78,9 @@ TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothing
   ASSERT_FALSE(fd.empty()) << "the roster was never opened for reading and writing";
   const std::regex transfer("^(pread64|pwrite64)\\(" + fd + ", .*, 30, (\\d+)\\) += 30$");
   const std::regex rosterClose("^close\\(" + fd + "\\) += 0$");
+  // Before slot 1 the open file is asked what it is and how long.
+  const std::regex rosterCheck("^(fstat|newfstatat)\\(" + fd + ", .*\\) += 0$");
+  int checks = 0;
   const std::string onRoster = "(" + fd + ",";
   int reads = 0;
   int writes = 0;
@@ -87,6 +90,10 @@ TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothing
     const std::string& line = lines[at];
     bool namesRoster = line.find(onRoster) != std::string::npos || line.find("\"user.maz\"") != std::string::npos;
     if (!namesRoster) continue;
+    if (reads == 0 && std::regex_match(line, rosterCheck)) {
+      ++checks;
+      continue;
+    }
     std::smatch match;
     ASSERT_TRUE(std::regex_match(line, match, transfer)) << "not a record transfer: " << line;
     // Slot by slot: a read, then the write of the same record.
@@ -102,6 +109,7 @@ TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothing
   ASSERT_LT(at, lines.size()) << "the roster was never closed";
   EXPECT_EQ(reads, 50);
   EXPECT_EQ(writes, 50);
+  EXPECT_LE(checks, 2);
   EXPECT_FALSE(dir.exists("3_1.maz"));
   EXPECT_FALSE(dir.exists("3.plr"));
 }

@@ -64,6 +64,7 @@ TEST_F(RecordFileTest, ReadsPastTheEndAsZeroBytes) {
 }
 
 TEST_F(RecordFileTest, WritesGrowTheFileRecordByRecordAndChangeNothingElse) {
+  dir.write("new.maz", "");
   file.open("new.maz", 30);
   EXPECT_EQ(dir.read("new.maz"), "");
   EXPECT_EQ(readRecord(1), std::string(30, '\0'));
@@ -130,23 +131,53 @@ TEST_F(RecordFileTest, OpenChecksNameChannelAndRecordLength) {
   EXPECT_EQ(failureOf([&] { file.open("user.*", 30); }), "Bad file name");
   EXPECT_EQ(failureOf([&] { file.open("none/user.maz", 30); }), "Path not found");
   EXPECT_EQ(failureOf([&] { file.open("user.maz", 0); }), "Illegal function call");
+  EXPECT_EQ(failureOf([&] { file.open("user.maz", 30); }), "File not found");
   EXPECT_EQ(dir.listing(), "");
+  dir.write("user.maz", "");
+  directory.invalidate();  // made by another program
   file.open("user.maz", 30);
   EXPECT_EQ(failureOf([&] { file.open("user.maz", 30); }), "File already open");
+  EXPECT_EQ(failureOf([&] { file.createWhole("other.maz", 30); }), "File already open");
 }
 
-TEST_F(RecordFileTest, OpensAnExistingCaseVariantAndCreatesOnlyWhenNoneExists) {
+TEST_F(RecordFileTest, OpensAnExistingCaseVariantAndNeverCreatesOne) {
   dir.write("USER.MAZ", bytes(60));
   file.open("user.maz", 30);
   EXPECT_EQ(readRecord(2), bytes(60).substr(30));
+  EXPECT_EQ(file.size(), 60);
   file.close();
   EXPECT_EQ(dir.listing(), "USER.MAZ\n");
   EXPECT_EQ(dir.read("USER.MAZ"), bytes(60));
 
-  file.open("New.Maz", 30);
+  EXPECT_EQ(failureOf([&] { file.open("New.Maz", 30); }), "File not found");
+  EXPECT_EQ(dir.listing(), "USER.MAZ\n");
+}
+
+TEST_F(RecordFileTest, ACreatedFileAppearsWholeAtCloseAndOnlyWhileItsNameIsFree) {
+  dir.write(".new.maz.nightjob-new", "left by an interrupted run");
+  file.createWhole("New.Maz", 30);
+  for (int n = 1; n <= 3; ++n) writeRecord(n, bytes(30));
+  EXPECT_EQ(dir.listing(), ".new.maz.nightjob-new\n");
+  EXPECT_EQ(dir.read(".new.maz.nightjob-new"), bytes(30) + bytes(30) + bytes(30));
   file.close();
-  EXPECT_EQ(dir.listing(), "New.Maz\nUSER.MAZ\n");
+  EXPECT_EQ(dir.listing(), "New.Maz\n");
+  EXPECT_EQ(dir.read("New.Maz"), bytes(30) + bytes(30) + bytes(30));
   EXPECT_EQ(directory.find("NEW.MAZ", CallSite::current())->name, "New.Maz");
+
+  // A file that another program put in place meanwhile is kept.
+  file.createWhole("user.maz", 30);
+  writeRecord(1, bytes(30, 'A'));
+  dir.write("user.maz", "theirs");
+  EXPECT_EQ(failureOf([&] { file.close(); }), "Path/File access error");
+  EXPECT_FALSE(channel.isOpen());
+  EXPECT_EQ(dir.listing(), "New.Maz\nuser.maz\n");
+  EXPECT_EQ(dir.read("user.maz"), "theirs");
+
+  // A disk that fills removes the temporary file with the channel.
+  file.createWhole("full.maz", 30);
+  platform.pwriteLimit = 10;
+  EXPECT_EQ(failureOfWrite(1), "Disk full");
+  EXPECT_EQ(dir.listing(), "New.Maz\nuser.maz\n");
 }
 
 TEST_F(RecordFileTest, AReadOnlyFileReadsNormallyAndRefusesTheFirstWriteEvenForRoot) {
@@ -158,32 +189,21 @@ TEST_F(RecordFileTest, AReadOnlyFileReadsNormallyAndRefusesTheFirstWriteEvenForR
   EXPECT_EQ(dir.read("user.maz"), bytes(60));
 }
 
-TEST_F(RecordFileTest, LinksLeadToTheirTargets) {
+TEST_F(RecordFileTest, LinksAndSpecialFilesAreNeverOpened) {
   dir.write("real.maz", bytes(30));
   std::filesystem::create_symlink("real.maz", dir / "user.maz");
-  file.open("user.maz", 30);
-  writeRecord(2, bytes(30, 'A'));
-  file.close();
-  EXPECT_EQ(dir.read("real.maz"), bytes(30) + bytes(30, 'A'));
-
-  dir.write("ro.maz", bytes(30));
-  ::chmod((dir / "ro.maz").c_str(), 0444);
-  std::filesystem::create_symlink("ro.maz", dir / "rolink.maz");
-  file.open("rolink.maz", 30);
-  EXPECT_EQ(failureOfWrite(1), "Path/File access error");
-  file.close();
-
+  std::filesystem::create_symlink("elsewhere.maz", dir / "dangling.maz");
   std::filesystem::create_directory(dir / "adir");
   std::filesystem::create_symlink("adir", dir / "dirlink.maz");
-  EXPECT_EQ(failureOf([&] { file.open("dirlink.maz", 30); }), "Path/File access error");
-  EXPECT_FALSE(channel.isOpen());
-}
-
-TEST_F(RecordFileTest, ADanglingLinkIsNeverFollowedToCreateItsTarget) {
-  std::filesystem::create_symlink("elsewhere.maz", dir / "user.maz");
-  EXPECT_EQ(failureOf([&] { file.open("user.maz", 30); }), "Path/File access error");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.maz");
+  ASSERT_EQ(::mkfifo((dir / "fifo.maz").c_str(), 0644), 0);
+  for (const char* name : {"user.maz", "dangling.maz", "dirlink.maz", "zero.maz", "fifo.maz"}) {
+    EXPECT_EQ(failureOf([&] { file.open(name, 30); }), "Path/File access error") << name;
+    EXPECT_FALSE(channel.isOpen()) << name;
+  }
+  EXPECT_EQ(dir.read("real.maz"), bytes(30));
   EXPECT_FALSE(dir.exists("elsewhere.maz"));
-  EXPECT_FALSE(channel.isOpen());
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "adir"));
 }
 
 TEST_F(RecordFileTest, ADirectoryOfTheNameCannotBeOpened) {
@@ -214,7 +234,15 @@ TEST_F(RecordFileTest, RefusedOpensAndCreationsGiveTheirFailures) {
     Directory fresh(failing);
     FileChannel closed;
     RecordFile refused(failing, fresh, closed);
-    EXPECT_EQ(failureOf([&] { refused.open("user.maz", 30); }), c.failure) << c.error;
+    EXPECT_EQ(failureOf([&] {
+                if (c.existing) {
+                  refused.open("user.maz", 30);
+                } else {
+                  refused.createWhole("user.maz", 30);
+                }
+              }),
+              c.failure)
+        << c.error;
     EXPECT_FALSE(closed.isOpen());
     // All three kinds of access are tried before access is refused.
     if (c.error == EACCES && c.existing) {

@@ -38,7 +38,7 @@ class ShellCommandTest : public ::testing::Test {
   Directory directory{platform};
 
   std::string running(std::string_view command) {
-    return failureOf([&] { shellCommand(platform, console, directory, command); });
+    return failureOf([&] { runShellCommand(platform, console, directory, prepareShellCommand(platform, command)); });
   }
 
   void useShell(const std::string& program) {

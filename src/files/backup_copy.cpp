@@ -1,0 +1,97 @@
+#include "files/backup_copy.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "files/data_file.h"
+#include "files/refusal_failures.h"
+#include "platform/refusal.h"
+
+namespace nightjob {
+namespace {
+
+// Both files are gone through this much at a time, whatever their length.
+constexpr std::size_t kPiece = 4096;
+using Piece = std::array<char, kPiece>;
+
+// Closes a descriptor of the program's own when it goes out of scope.
+struct Closing {
+  Closing(Platform& platform, int fd) : platform(platform), fd(fd) {}
+  Closing(const Closing&) = delete;
+  Closing& operator=(const Closing&) = delete;
+  ~Closing() { platform.close(fd); }
+
+  Platform& platform;
+  int fd;
+};
+
+// Opens a data file for reading and checks that it is a regular file.
+int openToRead(Platform& platform, const std::string& name, FileInfo& info, const CallSite& site) {
+  SysResult opened = platform.open(name, O_RDONLY | kDataFileFlags, 0);
+  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {name, errorText(opened.error)});
+  info = checkOpenDataFile(platform, static_cast<int>(opened.value), name, site);
+  return static_cast<int>(opened.value);
+}
+
+// Fills `piece` from the file, short only at its end; the count of bytes.
+std::size_t readPiece(Platform& platform, int fd, Piece& piece, const std::string& name, const CallSite& site) {
+  std::size_t filled = 0;
+  while (filled < piece.size()) {
+    SysResult got = platform.read(fd, piece.data() + filled, piece.size() - filled);
+    if (got.failed()) raiseFailure(transferFailure(got.error), site, {name, errorText(got.error)});
+    if (got.value == 0) break;
+    filled += static_cast<std::size_t>(got.value);
+  }
+  return filled;
+}
+
+[[noreturn]] void raiseNotACopy(const std::string& backupName, const CallSite& site) {
+  raiseFailure(FailureNumber::PathFileAccessError, site, {backupName, kNotACopy});
+}
+
+}  // namespace
+
+void checkBackupCopy(Platform& platform, Directory& directory, const std::string& rosterName,
+                     const std::string& backupName, const CallSite& site) {
+  DirectoryEntry roster = existingDataFile(directory, rosterName, site);
+  std::optional<DirectoryEntry> backup = directory.find(backupName, site);
+  if (!backup) raiseNotACopy(backupName, site);
+  requireRegularFile(backup->info, backup->name, site);
+
+  FileInfo rosterInfo;
+  FileInfo backupInfo;
+  Closing rosterFile{platform, openToRead(platform, roster.name, rosterInfo, site)};
+  Closing backupFile{platform, openToRead(platform, backup->name, backupInfo, site)};
+  if (rosterInfo.size != backupInfo.size) raiseNotACopy(backup->name, site);
+  Piece fromRoster{};
+  Piece fromBackup{};
+  for (;;) {
+    std::size_t count = readPiece(platform, rosterFile.fd, fromRoster, roster.name, site);
+    if (readPiece(platform, backupFile.fd, fromBackup, backup->name, site) != count ||
+        !std::equal(fromRoster.begin(), fromRoster.begin() + static_cast<std::ptrdiff_t>(count), fromBackup.begin())) {
+      raiseNotACopy(backup->name, site);
+    }
+    if (count < kPiece) return;
+  }
+}
+
+void copyDataFile(Platform& platform, const std::string& from, const std::string& to, const CallSite& site) {
+  FileInfo info;
+  Closing source{platform, openToRead(platform, from, info, site)};
+  SysResult opened = platform.open(to, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, 0666);
+  if (opened.failed()) raiseFailure(FailureNumber::PathFileAccessError, site, {to, errorText(opened.error)});
+  checkOpenDataFile(platform, static_cast<int>(opened.value), to, site);
+  Closing target{platform, static_cast<int>(opened.value)};
+  Piece piece{};
+  for (std::size_t count; (count = readPiece(platform, source.fd, piece, from, site)) > 0;) {
+    for (std::size_t written = 0; written < count;) {
+      SysResult put = platform.write(target.fd, piece.data() + written, count - written);
+      if (put.failed()) raiseFailure(transferFailure(put.error), site, {to, errorText(put.error)});
+      if (put.value == 0) raiseFailure(FailureNumber::DiskFull, site, {to, errorText(ENOSPC)});
+      written += static_cast<std::size_t>(put.value);
+    }
+  }
+}
+
+}  // namespace nightjob

@@ -1,0 +1,45 @@
+#include "files/data_file.h"
+
+#include "failure/device_failure.h"
+#include "files/refusal_failures.h"
+#include "platform/refusal.h"
+
+namespace nightjob {
+
+void requireRegularFile(const FileInfo& info, const std::string& name, const CallSite& site) {
+  if (info.type != EntryType::Regular) {
+    raiseFailure(FailureNumber::PathFileAccessError, site, {name, std::string(kNotRegular)});
+  }
+}
+
+DirectoryEntry existingDataFile(Directory& directory, std::string_view name, const CallSite& site) {
+  std::optional<DirectoryEntry> entry = directory.find(name, site);
+  if (!entry) raiseFailure(FailureNumber::FileNotFound, site, {std::string(name), errorText(ENOENT)});
+  requireRegularFile(entry->info, entry->name, site);
+  return *entry;
+}
+
+void requireRegularEntry(Platform& platform, const std::string& storedName, bool mayBeAbsent, const CallSite& site) {
+  FileInfo info;
+  SysResult looked = platform.lstat(storedName, info);
+  if (looked.failed()) {
+    Refusal refusal = refusalOf(looked.error);
+    if (refusal == Refusal::NoSuchEntry && mayBeAbsent) return;
+    FailureDetail detail{storedName, errorText(looked.error)};
+    if (auto device = deviceFailureOf(refusal)) raiseFailure(*device, site, detail);
+    if (refusal == Refusal::NoSuchEntry) raiseFailure(FailureNumber::FileNotFound, site, detail);
+    raiseFailure(FailureNumber::PathFileAccessError, site, detail);
+  }
+  requireRegularFile(info, storedName, site);
+}
+
+FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, const CallSite& site) {
+  FileInfo info;
+  SysResult looked = platform.fstat(fd, info);
+  if (looked.failed() || info.type != EntryType::Regular) platform.close(fd);
+  if (looked.failed()) raiseFailure(transferFailure(looked.error), site, {name, errorText(looked.error)});
+  requireRegularFile(info, name, site);
+  return info;
+}
+
+}  // namespace nightjob

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <fcntl.h>
+
+#include <string>
+#include <string_view>
+
+#include "failure/run_failure.h"
+#include "files/directory.h"
+#include "platform/platform.h"
+
+namespace nightjob {
+
+// The run's files (daily2.fil, limit.fil, user.maz, user.bak) are regular
+// files, never reached through a symbolic link: a link, a directory, a FIFO,
+// a device or a socket in the place of one is refused before it is used, so
+// nothing is ever read or written through a planted entry.
+
+// The fixed reason of the refusal of such an entry.
+inline constexpr std::string_view kNotRegular = "not a regular file";
+
+// What every open of a data file adds to its flags: a link is refused (ELOOP)
+// rather than followed, and a FIFO never makes the open or a read wait.
+inline constexpr int kDataFileFlags = O_NOFOLLOW | O_NONBLOCK;
+
+// "Path/File access error" naming `name` unless `info` is of a regular file.
+void requireRegularFile(const FileInfo& info, const std::string& name, const CallSite& site);
+
+// The entry of an existing data file: "File not found" when no entry matches
+// `name`, "Path/File access error" when the one that does is not a regular file.
+DirectoryEntry existingDataFile(Directory& directory, std::string_view name, const CallSite& site);
+
+// Asks afresh, without following a link, what `storedName` is: "Path/File
+// access error" unless it is a regular file or, when `mayBeAbsent`, gone;
+// "File not found" for a required file that is gone.
+void requireRegularEntry(Platform& platform, const std::string& storedName, bool mayBeAbsent, const CallSite& site);
+
+// Checks the file just opened on `fd` as a data file: when it is not a
+// regular file (or cannot be asked), `fd` is closed and "Path/File access
+// error" (or the refusal's failure) raised. Gives what fstat said.
+FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, const CallSite& site);
+
+}  // namespace nightjob

@@ -1,0 +1,62 @@
+#include "files/replacement.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "files/refusal_failures.h"
+
+namespace nightjob {
+
+std::string replacementNameFor(std::string_view storedName) {
+  std::string name = ".";
+  for (char c : storedName) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return name + ".nightjob-new";
+}
+
+SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode) {
+  platform.unlink(temporary);  // left by an interrupted run, if there
+  SysResult opened = platform.open(temporary, access | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (opened.failed()) return opened;
+  SysResult chmodded = platform.fchmod(static_cast<int>(opened.value), mode);
+  if (chmodded.failed()) {
+    platform.close(static_cast<int>(opened.value));
+    platform.unlink(temporary);
+    return chmodded;
+  }
+  return opened;
+}
+
+void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::string& temporary,
+                   const std::string& storedName, Replacement how, const CallSite& site) {
+  SysResult synced = platform.fsync(fd);
+  if (synced.failed()) {
+    platform.close(fd);
+    platform.unlink(temporary);
+    raiseFailure(transferFailure(synced.error), site);
+  }
+  SysResult closed = platform.close(fd);
+  if (closed.failed()) {
+    platform.unlink(temporary);
+    raiseFailure(transferFailure(closed.error), site);
+  }
+
+  bool overExisting = how == Replacement::OverExisting;
+  SysResult moved =
+      overExisting ? platform.rename(temporary, storedName) : platform.renameNoReplace(temporary, storedName);
+  if (moved.failed()) {
+    platform.unlink(temporary);
+    raiseFailure(createFailure(moved.error), site);
+  }
+  if (!overExisting) directory.noteCreated(storedName);
+
+  // The rename itself must reach the disk before the run goes on.
+  SysResult dir = platform.open(".", O_RDONLY | O_DIRECTORY, 0);
+  if (dir.failed()) raiseFailure(transferFailure(dir.error), site);
+  SysResult dirSynced = platform.fsync(static_cast<int>(dir.value));
+  platform.close(static_cast<int>(dir.value));
+  // EINVAL: the file system keeps no directory to flush.
+  if (dirSynced.failed() && dirSynced.error != EINVAL) raiseFailure(transferFailure(dirSynced.error), site);
+}
+
+}  // namespace nightjob

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "failure/run_failure.h"
+#include "files/directory.h"
+#include "platform/platform.h"
+
+namespace nightjob {
+
+// How a replacement moves into place at close.
+enum class Replacement {
+  OverExisting,  // renamed over the existing file of that name
+  OnlyIfAbsent,  // moved into place only while no entry of that name exists
+};
+
+// The fixed name of the temporary file that replaces `storedName`: hidden
+// (a leading dot, so no name or pattern of the run matches it), and the
+// same in every run, so a leftover of an interrupted run is found again.
+std::string replacementNameFor(std::string_view storedName);
+
+// Makes the temporary file of a replacement: a leftover of an interrupted
+// run is removed first, then the file is created exclusively, never through
+// a link, open for `access` and with the permission bits `mode`. value is
+// the descriptor; a failure leaves no temporary file.
+SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode);
+
+// Flushes the temporary file open on `fd` to disk, closes it and moves it
+// into place as `storedName` as `how` says, then flushes the directory, so
+// the old file or the new one is there at every moment, never part of one.
+// A failure before the move removes the temporary file.
+void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::string& temporary,
+                   const std::string& storedName, Replacement how, const CallSite& site);
+
+}  // namespace nightjob

@@ -1,0 +1,348 @@
+// The run's data files on the built binary, where something else stands in
+// their place: planted links and special files, a roster cut short, a copy
+// command that does not copy, a roster removed or cut during the run. No
+// player is removed without a whole roster and a real backup, and nothing
+// outside the game directory is read or written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "data_files.h"
+#include "game_directory.h"
+#include "run_binary.h"
+#include "temp_dir.h"
+#include "traced_run.h"
+
+namespace nightjob::testing {
+namespace {
+
+const std::string kAccessError = "Path/File access error";
+
+RunOptions dryRunOptions() {
+  RunOptions options = gameRunOptions();
+  options.arguments = {"--dry-run"};
+  return options;
+}
+
+// The output after the re-roll report: the failure report alone when the
+// run failed in stage 5 or later, before any line of its own.
+std::string afterReroll(const RunResult& result) { return maskAddresses(parseReroll(result.out).rest); }
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Everything below a directory, links not followed: path -> what it is.
+std::map<std::string, std::string> treeOf(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = entry.path().lexically_relative(root).string();
+    tree[name] = entry.is_symlink() ? "link" : entry.is_regular_file() ? readFile(entry.path()) : "other";
+  }
+  return tree;
+}
+
+struct Planted {
+  const char* what;
+  // Puts the entry in place of `name` in `game`; `outside` is another directory.
+  std::function<void(const TempDir& game, const std::string& name, const TempDir& outside)> plant;
+};
+
+const Planted kPlanted[] = {
+    {"a link to an outside file",
+     [](const TempDir& game, const std::string& name, const TempDir& outside) {
+       std::filesystem::create_symlink(outside / "secret", game / name);
+     }},
+    {"a dangling link",
+     [](const TempDir& game, const std::string& name, const TempDir& outside) {
+       std::filesystem::create_symlink(outside / "missing", game / name);
+     }},
+    {"a link to a directory",
+     [](const TempDir& game, const std::string& name, const TempDir& outside) {
+       std::filesystem::create_symlink(outside / "folder", game / name);
+     }},
+    {"a link to /dev/zero", [](const TempDir& game, const std::string& name,
+                               const TempDir&) { std::filesystem::create_symlink("/dev/zero", game / name); }},
+    {"a FIFO", [](const TempDir& game, const std::string& name,
+                  const TempDir&) { ASSERT_EQ(::mkfifo((game / name).c_str(), 0666), 0); }},
+    {"a directory", [](const TempDir& game, const std::string& name,
+                       const TempDir&) { std::filesystem::create_directory(game / name); }},
+};
+
+TEST(DataFileSafety, APlantedEntryEndsTheRunWhereItIsFirstUsedAndNothingOutsideIsTouched) {
+  for (bool dry : {false, true}) {
+    for (const Planted& planted : kPlanted) {
+      for (std::string name : {"daily2.fil", "limit.fil", "user.maz", "user.bak"}) {
+        SCOPED_TRACE(std::string(dry ? "dry run, " : "") + planted.what + " as " + name);
+        TempDir game;
+        populateGame(game, GameKind::Typical);
+        const std::string roster = game.read("user.maz");
+        std::filesystem::remove(game / name);
+        TempDir outside;
+        outside.write("secret", "root's own bytes");
+        std::filesystem::create_directory(outside / "folder");
+        planted.plant(game, name, outside);
+        const Snapshot before = snapshotOf(game);
+        const auto outsideBefore = treeOf(outside.path());
+
+        RunResult result = runNightjob(game.path(), dry ? dryRunOptions() : gameRunOptions());
+        EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+        if (name == "daily2.fil") {
+          EXPECT_EQ(maskAddresses(result.out), maskedReport(kAccessError));
+        } else {
+          EXPECT_EQ(afterReroll(result), maskedReport(kAccessError)) << result.out;
+        }
+        Snapshot expected = before;
+        // limit.fil is first used by the purge, after the backup.
+        if (name == "limit.fil" && !dry) expected["user.bak"] = roster;
+        EXPECT_EQ(snapshotOf(game), expected);
+        EXPECT_EQ(treeOf(outside.path()), outsideBefore);
+      }
+    }
+  }
+}
+
+TEST(DataFileSafety, AShortRosterStopsTheRunBeforeTheBackupWithEveryFileAsBefore) {
+  for (bool dry : {false, true}) {
+    for (std::size_t length : {0u, 90u, 300u, 1499u}) {
+      SCOPED_TRACE(std::string(dry ? "dry run, " : "") + std::to_string(length) + " bytes");
+      TempDir game;
+      populateGame(game, GameKind::Typical);
+      game.write("user.maz", game.read("user.maz").substr(0, length));
+      const Snapshot before = snapshotOf(game);
+      RunResult result = runNightjob(game.path(), dry ? dryRunOptions() : gameRunOptions());
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(afterReroll(result), maskedReport("Input past end of file")) << result.out;
+      EXPECT_EQ(snapshotOf(game), before);
+    }
+  }
+}
+
+TEST(DataFileSafety, ACopyThatFailsInsideTheShellEndsTheRunBeforeThePurge) {
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* backupAfter;  // "old", "half"
+  };
+  const Case cases[] = {
+      {"exits 1 without copying", "exit 1", "old"},
+      {"copies half", "head -c 750 user.maz > user.bak", "half"},
+      {"is killed", "kill -KILL $$", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    populateGame(game, GameKind::Typical);
+    TempDir tools;
+    tools.write("shell", std::string("#!/bin/sh\n") + c.script + "\n");
+    ::chmod((tools / "shell").c_str(), 0755);
+    Snapshot expected = snapshotOf(game);
+    if (std::string(c.backupAfter) == "half") expected["user.bak"] = expected["user.maz"].substr(0, 750);
+
+    RunOptions options = gameRunOptions();
+    options.environment["COMSPEC"] = (tools / "shell").string();
+    RunResult result = runNightjob(game.path(), options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(afterReroll(result), maskedReport(kAccessError)) << result.out;
+    EXPECT_EQ(snapshotOf(game), expected);
+  }
+}
+
+// A run held at its open of limit.fil, the first call of the purge, after
+// the backup has been checked.
+class HeldRun {
+ public:
+  explicit HeldRun(const TempDir& game) {
+    fifo_ = fifoDir_ / "hold";
+    EXPECT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+    RunOptions options;
+    options.environment = {{"COMSPEC", "\x01unset"},
+                           {"LD_PRELOAD", NIGHTJOB_HOLD_OPEN_SHIM},
+                           {"HOLD_OPEN_NAME", "limit.fil"},
+                           {"HOLD_OPEN_FIFO", fifo_.string()}};
+    runner_ = std::thread([this, &game, options] {
+      result_ = runNightjob(game.path(), options);
+      ended_ = true;
+      // A run that ended without being held must not leave the test
+      // waiting: a reader stands in for it until the end.
+      stand_in_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    });
+  }
+
+  // Waits until the run is held; false when it ended first.
+  bool awaitHold() {
+    writer_ = ::open(fifo_.c_str(), O_WRONLY);
+    return !ended_;
+  }
+
+  RunResult release() {
+    if (!ended_) {
+      EXPECT_EQ(::write(writer_, "x", 1), 1);
+    }
+    ::close(writer_);
+    runner_.join();
+    if (stand_in_ >= 0) ::close(stand_in_);
+    return result_;
+  }
+
+ private:
+  TempDir fifoDir_;
+  std::filesystem::path fifo_;
+  std::thread runner_;
+  std::atomic<bool> ended_{false};
+  RunResult result_;
+  int writer_ = -1;
+  int stand_in_ = -1;
+};
+
+TEST(DataFileSafety, ARosterRemovedOrCutAfterTheBackupIsNeitherMadeNorCompleted) {
+  struct Case {
+    const char* what;
+    bool removed;
+    const char* failure;
+  };
+  for (Case c : {Case{"removed", true, "File not found"}, Case{"cut", false, "Input past end of file"}}) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    populateGame(game, GameKind::Typical);
+    game.write("limit.fil", "99999\r\n");  // on the real clock only the players of 1992 are away too long
+    HeldRun run(game);
+    ASSERT_TRUE(run.awaitHold()) << run.release().out;
+    Snapshot expected = snapshotOf(game);
+    EXPECT_EQ(expected["user.bak"], expected["user.maz"]);
+    if (c.removed) {
+      std::filesystem::remove(game / "user.maz");
+      expected.erase("user.maz");
+    } else {
+      std::filesystem::resize_file(game / "user.maz", 900);
+      expected["user.maz"].resize(900);
+    }
+    RunResult result = run.release();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(afterReroll(result), maskedReport(c.failure)) << result.out;
+    EXPECT_EQ(snapshotOf(game), expected);
+  }
+}
+
+// A game directory without a roster, whose player files the purge would
+// delete for any slot that a short roster left unreadable.
+void rosterlessGame(const TempDir& dir) {
+  populateGame(dir, GameKind::Typical);
+  std::filesystem::remove(dir / "user.maz");
+  std::filesystem::remove(dir / "user.bak");
+  for (const char* name : {"1_1.maz", "20.plr", "50_1.maz", "50.plr"}) dir.write(name, name);
+}
+
+TEST(DataFileSafety, AKillWhileTheRosterIsCreatedLeavesNoneOrAWholeOneAndTheNextRunRemovesNobody) {
+  TempDir clean;
+  rosterlessGame(clean);
+  std::vector<TracedCall> trace;
+  ASSERT_EQ(runTraced(clean.path(), {}, gameRunOptions(), &trace).exitStatus, 0);
+  // From the clearing of a leftover temporary roster to the flush of the
+  // directory after it was moved into place.
+  std::vector<TracedCall> points;
+  for (const TracedCall& call : trace) {
+    bool started = !points.empty();
+    if (!started && call.file != ".user.maz.nightjob-new") continue;
+    points.push_back(call);
+    if (call.name == "fsync" && call.file == ".") break;
+  }
+  ASSERT_GT(points.size(), 50u);  // 50 record writes among them
+  ASSERT_EQ(points.back().name, "fsync");
+
+  for (const TracedCall& call : points) {
+    SCOPED_TRACE("killed at " + call.describe() + " " + call.arguments);
+    InjectedRun run = runInjected(call, "signal=SIGKILL", rosterlessGame, gameRunOptions());
+    ASSERT_TRUE(run.met) << "the injection missed the call";
+    ASSERT_EQ(run.result.signal, SIGKILL);
+    const TempDir& dir = *run.dir;
+    if (dir.exists("user.maz")) {
+      EXPECT_EQ(dir.read("user.maz").size(), 1500u);
+    }
+    RunResult next = runNightjob(dir.path(), gameRunOptions());
+    EXPECT_EQ(next.exitStatus, 0) << next.out;
+    for (const char* name : {"1_1.maz", "20.plr", "50_1.maz", "50.plr", "5_1.maz", "13_1.maz"}) {
+      EXPECT_TRUE(dir.exists(name)) << name << " deleted by the next run";
+    }
+    EXPECT_EQ(dir.read("user.maz").size(), 1500u);
+  }
+}
+
+// Where a dry run's backup fails: only where the real run's would, checked
+// against a real run on a copy, as a user that permissions bind (root is
+// made another uid for it).
+TEST(DataFileSafety, ADryRunFailsAtTheBackupOnlyWhereTheRealRunDoes) {
+  struct Case {
+    const char* what;
+    const char* failure;  // nullptr: both runs end normally
+    std::function<void(const TempDir& game, RunOptions& options)> prepare;
+  };
+  const Case cases[] = {
+      {"a healthy directory", nullptr, [](const TempDir&, RunOptions&) {}},
+      {"no user.bak yet", nullptr,
+       [](const TempDir& game, RunOptions&) { std::filesystem::remove(game / "user.bak"); }},
+      {"COMSPEC names a file that is not executable", "Illegal function call",
+       [](const TempDir& game, RunOptions& options) {
+         game.write("not-a-shell", "#!/bin/sh\n");
+         options.environment["COMSPEC"] = (game / "not-a-shell").string();
+       }},
+      {"COMSPEC names a directory", "Illegal function call",
+       [](const TempDir&, RunOptions& options) { options.environment["COMSPEC"] = "/"; }},
+      {"a user.bak that may not be written", "Path/File access error",
+       [](const TempDir& game, RunOptions&) { ::chmod((game / "user.bak").c_str(), 0444); }},
+      {"no user.bak in a directory that takes no new entry", "Path/File access error",
+       [](const TempDir& game, RunOptions&) {
+         std::filesystem::remove(game / "user.bak");
+         ::chmod(game.path().c_str(), 0555);
+       }},
+  };
+  constexpr uid_t kGameUser = 4242;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<bool, RunResult> results;
+    for (bool dry : {true, false}) {
+      TempDir game;
+      populateGame(game, GameKind::Typical);
+      RunOptions options = dry ? dryRunOptions() : gameRunOptions();
+      options.fakeTime.clear();  // the real clock: libfaketime's shared memory is root's
+      if (::geteuid() == 0) {
+        for (const auto& entry : std::filesystem::directory_iterator(game.path())) {
+          ASSERT_EQ(::lchown(entry.path().c_str(), kGameUser, kGameUser), 0);
+        }
+        ASSERT_EQ(::chown(game.path().c_str(), kGameUser, kGameUser), 0);
+        options.wrapper = {"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"};
+      }
+      c.prepare(game, options);
+      const Snapshot before = snapshotOf(game);
+      results[dry] = runNightjob(game.path(), options);
+      if (dry) {
+        EXPECT_EQ(snapshotOf(game), before);
+      }
+    }
+    for (bool dry : {true, false}) {
+      const RunResult& result = results[dry];
+      SCOPED_TRACE(dry ? "dry run" : "real run");
+      if (c.failure == nullptr) {
+        EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+      } else {
+        EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+        EXPECT_EQ(afterReroll(result), maskedReport(c.failure)) << result.out;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nightjob::testing
