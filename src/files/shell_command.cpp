@@ -24,6 +24,8 @@ void shellCommand(Platform& platform, Console& console, Directory& directory, st
                   const CallSite& site) {
   if (command.size() > kLongestCommand) raiseFailure(FailureNumber::IllegalFunctionCall, site);
   std::string shell = shellProgram(platform);
+  // A relative name would start a program found in the game's directory.
+  if (!shell.starts_with('/')) raiseFailure(FailureNumber::IllegalFunctionCall, site);
 
   console.beforeCommand();
   SysResult ran = platform.runProgram(shell, {shell, "-c", std::string(command)});

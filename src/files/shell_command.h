@@ -11,8 +11,9 @@ namespace nightjob {
 
 // Runs one command text through the command shell (COMSPEC, or /bin/sh) as
 // `-c TEXT` and waits for it; its exit status is not looked at. "Illegal
-// function call" for a text over 124 characters (nothing is started) or a
-// shell that cannot be executed, "Out of memory" when no process can be
+// function call" for a text over 124 characters or a COMSPEC that is not an
+// absolute path (nothing is started in either case), or a shell that cannot
+// be executed, "Out of memory" when no process can be
 // made. The console hands the terminal over around it; afterwards nothing
 // known about the directory is trusted.
 void shellCommand(Platform& platform, Console& console, Directory& directory, std::string_view command,
