@@ -39,31 +39,15 @@ void holdAt(const char* path) {
   }
 }
 
-unsigned modeOf(int flags, va_list arguments) {
-  return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, unsigned) : 0;
-}
-
 }  // namespace
 
-extern "C" {
-
-int open(const char* path, int flags, ...) {
+// The program opens its files by open(), which this takes the place of.
+extern "C" int open(const char* path, int flags, ...) {
   va_list arguments;
   va_start(arguments, flags);
-  unsigned mode = modeOf(flags, arguments);
+  unsigned mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, unsigned) : 0;
   va_end(arguments);
   holdAt(path);
   static OpenCall real = next("open");
   return real(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  unsigned mode = modeOf(flags, arguments);
-  va_end(arguments);
-  holdAt(path);
-  static OpenCall real = next("open64");
-  return real(path, flags, mode);
-}
 }
