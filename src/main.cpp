@@ -1,3 +1,4 @@
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
+#include "platform/refusal.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/run_end.h"
@@ -29,6 +31,11 @@ int print(std::FILE* stream, std::string_view text, int status) {
 
 int main(int argc, char** argv) {
   using namespace nightjob;
+  // Before anything else, so that no file opened later takes the number of
+  // a standard stream.
+  if (SysResult opened = posixPlatform().openClosedStandardStreams(); opened.failed()) {
+    return refuseToStart(posixPlatform(), StartRefusal{"/dev/null: " + errorText(opened.error)});
+  }
   Action action = parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   switch (action) {
     case Action::Help: return print(stdout, helpText(), 0);
@@ -42,8 +49,10 @@ int main(int argc, char** argv) {
   std::optional<DryRunPlatform> dryRun;
   if (action == Action::DryRun) dryRun.emplace(posixPlatform());
   Platform& platform = dryRun ? static_cast<Platform&>(*dryRun) : posixPlatform();
-  std::unique_ptr<Console> console = startUp(platform);
-  Services services(platform, *console, dryRun ? &dryRun->record() : nullptr);
+  StartedRun start;
+  if (std::optional<StartRefusal> refusal = startUp(platform, LOCK_EX, start)) return refuseToStart(platform, *refusal);
+  Services services(platform, *start.console, dryRun ? &dryRun->record() : nullptr);
+  services.workingDirectory = start.directory;
   try {
     return maintenanceRun(services);
   } catch (const RunFailure& failure) {

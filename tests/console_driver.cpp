@@ -62,7 +62,8 @@ void perform(nightjob::Services& services, std::string_view op) {
 int main(int argc, char** argv) {
   using namespace nightjob;
   Platform& platform = posixPlatform();
-  std::unique_ptr<Console> console = startUp(platform);
+  catchTerminatingSignals(platform);
+  std::unique_ptr<Console> console = startConsole(platform, openOutputTerminal(platform));
   Services services(platform, *console);
   try {
     for (int i = 1; i < argc; ++i) perform(services, argv[i]);

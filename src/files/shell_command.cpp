@@ -22,7 +22,10 @@ std::string shellProgram(Platform& platform) {
 
 ShellCommand prepareShellCommand(Platform& platform, std::string_view command, const CallSite& site) {
   if (command.size() > kLongestCommand) raiseFailure(FailureNumber::IllegalFunctionCall, site);
-  return ShellCommand{shellProgram(platform), std::string(command)};
+  std::string shell = shellProgram(platform);
+  // A relative name would start a program found in the game's directory.
+  if (!shell.starts_with('/')) raiseFailure(FailureNumber::IllegalFunctionCall, site);
+  return ShellCommand{shell, std::string(command)};
 }
 
 void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,

@@ -17,8 +17,9 @@ struct ShellCommand {
 };
 
 // The checks of a command text before anything is started: "Illegal
-// function call" for a text over 124 characters. Gives the command with its
-// shell, COMSPEC's or /bin/sh.
+// function call" for a text over 124 characters or a COMSPEC that is not an
+// absolute path (a relative one would start a program found in the game's
+// directory). Gives the command with its shell, COMSPEC's or /bin/sh.
 ShellCommand prepareShellCommand(Platform& platform, std::string_view command,
                                  const CallSite& site = CallSite::current());
 

@@ -48,8 +48,8 @@ std::string DryRunPlatform::directoryOf(const std::string& key) {
 }
 
 FileInfo DryRunPlatform::infoOf(const Node& node) {
-  return FileInfo{EntryType::Regular, node.mode, node.owner, node.group, static_cast<long long>(node.bytes.size()),
-                  node.device,        node.inode};
+  return FileInfo{EntryType::Regular, node.mode,  node.owner, node.group, static_cast<long long>(node.bytes.size()),
+                  node.device,        node.inode, 1};
 }
 
 const DryRunPlatform::Entry* DryRunPlatform::overlaid(const std::string& key) const {

@@ -34,6 +34,9 @@ struct DryRunRecord {
 // whether the directory has room for a new entry or would let one go,
 // whether the disk has room; and a file that may be written but not read
 // cannot be copied, so opening it for writing without truncating fails.
+// The identity and the directory lock are taken for real: the dry run asks
+// with the rights the real run would have, and never beside a real run; a
+// file given to another owner is held in the overlay as that owner's.
 class DryRunPlatform final : public ForwardingPlatform {
  public:
   explicit DryRunPlatform(Platform& real) : ForwardingPlatform(real) {}

@@ -35,6 +35,8 @@ SysResult ForwardingPlatform::listDirectory(const std::string& path, const Entry
   return target_.listDirectory(path, each);
 }
 unsigned ForwardingPlatform::umask() { return target_.umask(); }
+SysResult ForwardingPlatform::openClosedStandardStreams() { return target_.openClosedStandardStreams(); }
+SysResult ForwardingPlatform::flock(int fd, int operation) { return target_.flock(fd, operation); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
 void ForwardingPlatform::sleepMilliseconds(int milliseconds) { target_.sleepMilliseconds(milliseconds); }
@@ -48,7 +50,15 @@ SysResult ForwardingPlatform::readWithTimeout(int fd, void* buffer, std::size_t 
   return target_.readWithTimeout(fd, buffer, count, timeoutMilliseconds);
 }
 SysResult ForwardingPlatform::discardInput(int fd) { return target_.discardInput(fd); }
+SysResult ForwardingPlatform::terminalName(int fd, std::string& path) { return target_.terminalName(fd, path); }
 
+uid_t ForwardingPlatform::effectiveUser() { return target_.effectiveUser(); }
+SysResult ForwardingPlatform::accountGroups(uid_t user, std::vector<gid_t>& groups) {
+  return target_.accountGroups(user, groups);
+}
+SysResult ForwardingPlatform::setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) {
+  return target_.setIdentity(groups, group, user);
+}
 std::vector<std::string> ForwardingPlatform::environment() { return target_.environment(); }
 SysResult ForwardingPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments) {
   return target_.runProgram(program, arguments);

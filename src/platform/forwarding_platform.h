@@ -30,6 +30,8 @@ class ForwardingPlatform : public Platform {
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
   unsigned umask() override;
+  SysResult openClosedStandardStreams() override;
+  SysResult flock(int fd, int operation) override;
 
   LocalTime localTime() override;
   void sleepMilliseconds(int milliseconds) override;
@@ -41,7 +43,11 @@ class ForwardingPlatform : public Platform {
   SysResult terminalSize(int fd, TerminalSize& size) override;
   SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override;
   SysResult discardInput(int fd) override;
+  SysResult terminalName(int fd, std::string& path) override;
 
+  uid_t effectiveUser() override;
+  SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) override;
+  SysResult setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) override;
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
   void onTerminatingSignal(void (*handler)(int signal)) override;

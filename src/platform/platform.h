@@ -31,6 +31,7 @@ struct FileInfo {
   long long size = 0;
   dev_t device = 0;
   ino_t inode = 0;
+  unsigned long links = 0;  // hard links to the file
 };
 
 // Receives the names of a directory's entries, one call for each.
@@ -87,6 +88,11 @@ class Platform {
   virtual SysResult listDirectory(const std::string& path, const EntryNames& each) = 0;
   // The process's file-creation mask, without changing it.
   virtual unsigned umask() = 0;
+  // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (not
+  // close-on-exec), so that no file opened later takes a standard stream's number.
+  virtual SysResult openClosedStandardStreams() = 0;
+  // flock(2) of the descriptor with a LOCK_* operation.
+  virtual SysResult flock(int fd, int operation) = 0;
 
   // Clock.
   virtual LocalTime localTime() = 0;
@@ -103,8 +109,19 @@ class Platform {
   virtual SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) = 0;
   // Discards input typed but not yet read.
   virtual SysResult discardInput(int fd) = 0;
+  // The path of the terminal open on the descriptor, as ttyname gives it.
+  virtual SysResult terminalName(int fd, std::string& path) = 0;
 
   // Processes.
+  // The effective user id of the process.
+  virtual uid_t effectiveUser() = 0;
+  // The groups of the account of `user` (getpwuid, then getgrouplist with
+  // the account's own group); empty when no account has that id.
+  virtual SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) = 0;
+  // Takes the identity: the supplementary groups, then the group, then the
+  // user, each for the real, effective and saved ids. Stops at the first
+  // call that fails.
+  virtual SysResult setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) = 0;
   // The environment strings of the process, as NAME=VALUE.
   virtual std::vector<std::string> environment() = 0;
   // Starts `program` with the arguments `arguments` (argv[0] included),

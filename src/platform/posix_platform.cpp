@@ -1,9 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -51,13 +55,11 @@ void fill(const struct stat& st, FileInfo& info) {
   info.inode = st.st_ino;
   info.owner = st.st_uid;
   info.group = st.st_gid;
+  info.links = st.st_nlink;
 }
 
 class PosixPlatform final : public Platform {
  public:
-  // localtime_r does not read TZ by itself.
-  PosixPlatform() { ::tzset(); }
-
   SysResult open(const std::string& path, int flags, unsigned mode) override {
     return resultOf(retrying([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
   }
@@ -151,7 +153,26 @@ class PosixPlatform final : public Platform {
     return mask;
   }
 
+  SysResult openClosedStandardStreams() override {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+      if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+      // The descriptors below are open, so this one is the lowest free number.
+      long opened = retrying([] { return ::open("/dev/null", O_RDWR); });
+      if (opened < 0) return resultOf(opened);
+    }
+    return {0, 0};
+  }
+
+  SysResult flock(int fd, int operation) override {
+    return resultOf(retrying([&] { return ::flock(fd, operation); }));
+  }
+
   LocalTime localTime() override {
+    // localtime_r does not read TZ by itself. Read at the first reading of
+    // the clock, not earlier: the zone file must not be the first file
+    // opened while a standard stream may still be closed.
+    if (!zoneRead_) ::tzset();
+    zoneRead_ = true;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     time_t seconds = now.tv_sec;
@@ -200,6 +221,44 @@ class PosixPlatform final : public Platform {
   }
 
   SysResult discardInput(int fd) override { return resultOf(::tcflush(fd, TCIFLUSH)); }
+
+  SysResult terminalName(int fd, std::string& path) override {
+    char name[PATH_MAX];
+    int error = ::ttyname_r(fd, name, sizeof name);
+    if (error != 0) return {-1, error};
+    path = name;
+    return {0, 0};
+  }
+
+  uid_t effectiveUser() override { return ::geteuid(); }
+
+  SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) override {
+    groups.clear();
+    std::vector<char> strings(16384);
+    passwd account{};
+    passwd* found = nullptr;
+    int error;
+    while ((error = ::getpwuid_r(user, &account, strings.data(), strings.size(), &found)) == ERANGE)
+      strings.resize(strings.size() * 2);
+    if (error != 0) return {-1, error};
+    if (found == nullptr) return {0, 0};
+    int count = 32;
+    for (;;) {
+      groups.resize(static_cast<std::size_t>(count));
+      int wanted = count;
+      if (::getgrouplist(account.pw_name, account.pw_gid, groups.data(), &wanted) >= 0) {
+        groups.resize(static_cast<std::size_t>(wanted));
+        return {wanted, 0};
+      }
+      count = wanted > count ? wanted : count * 2;
+    }
+  }
+
+  SysResult setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) override {
+    if (::setgroups(groups.size(), groups.data()) < 0) return {-1, errno};
+    if (::setresgid(group, group, group) < 0) return {-1, errno};
+    return resultOf(::setresuid(user, user, user));
+  }
 
   std::vector<std::string> environment() override {
     std::vector<std::string> strings;
@@ -278,6 +337,9 @@ class PosixPlatform final : public Platform {
     (void)::raise(signal);
     ::_exit(128 + signal);
   }
+
+ private:
+  bool zoneRead_ = false;
 };
 
 }  // namespace

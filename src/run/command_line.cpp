@@ -32,7 +32,8 @@ std::string_view helpText() {
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"
-         "Exit status: 0 normal end, 1 failure report, 2 usage error.\n"
+         "Exit status: 0 normal end, 1 failure report or refusal to start,\n"
+         "2 usage error, 75 another run is working in this directory.\n"
          "See nightjob(1).\n";
 }
 

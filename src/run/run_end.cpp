@@ -19,6 +19,7 @@ std::string failureReportText(const RunFailure& failure) {
 int runEnd(Services& services) {
   if (services.dryRun != nullptr) showNothingChanged(services.console);
   closeChannelAtEnd(services.platform, services.channel);
+  closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.restore();
   return 0;
 }
@@ -26,6 +27,7 @@ int runEnd(Services& services) {
 int failureEnd(Services& services, const RunFailure& failure) {
   services.console.writeReport("\r\n" + failureReportText(failure) + "\r\n");
   closeChannelAtEnd(services.platform, services.channel);
+  closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.keyPrompt();
   services.console.restore();
   return 1;

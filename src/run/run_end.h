@@ -5,14 +5,15 @@
 
 namespace nightjob {
 
-// The normal end: closes what is still open, puts the terminal back, and
-// gives the exit status 0. Writes nothing, except that a dry run ends with
+// The normal end: closes what is still open (the run's directory last,
+// which releases its lock), puts the terminal back, and gives the exit
+// status 0. Writes nothing, except that a dry run ends with
 // the line saying that nothing was changed.
 int runEnd(Services& services);
 
 // The failure end: the failure report on standard output (a line end, the
 // text, " in module NIGHTJOB at address hhhh:hhhh", a line end), every file
-// closed, the key prompt when both standard streams are the console, the
+// closed and the directory's lock released, the key prompt when both standard streams are the console, the
 // terminal put back. Gives the exit status 1.
 int failureEnd(Services& services, const RunFailure& failure);
 

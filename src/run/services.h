@@ -5,6 +5,7 @@
 #include "files/record_file.h"
 #include "files/text_file.h"
 #include "platform/platform.h"
+#include "run/working_directory.h"
 #include "text/console.h"
 
 namespace nightjob {
@@ -33,6 +34,9 @@ struct Services {
   FileChannel channel;
   TextFile textFile;
   RecordFile recordFile;
+  // The run's directory as start-up left it, locked; closed at either end
+  // once the files are, so a key prompt left waiting keeps no run out.
+  WorkingDirectory workingDirectory;
 };
 
 }  // namespace nightjob

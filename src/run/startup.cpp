@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "run/directory_lock.h"
+#include "run/identity.h"
 #include "text/screen_console.h"
 #include "text/stream_console.h"
 
@@ -20,18 +22,31 @@ void endBySignal(int signal) {
 
 }  // namespace
 
-std::unique_ptr<Console> startUp(Platform& platform) {
+void catchTerminatingSignals(Platform& platform) {
   signalPlatform = &platform;
   platform.onTerminatingSignal(endBySignal);
+}
 
+std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput) {
   ConsoleAttachment attachment = findConsoleAttachment(platform);
   if (!attachment.output) return std::make_unique<StreamConsole>(platform);
+  attachment.terminalInput = terminalInput;
   // The handler knows the console before it touches the terminal, so a
   // signal at any moment finds the terminal put back.
   auto screen = std::make_unique<ScreenConsole>(platform, attachment);
   signalConsole = screen.get();
   screen->start();
   return screen;
+}
+
+std::optional<StartRefusal> startUp(Platform& platform, int lockOperation, StartedRun& run) {
+  catchTerminatingSignals(platform);
+  if (auto refusal = openWorkingDirectory(platform, run.directory)) return refusal;
+  int terminalInput = openOutputTerminal(platform);
+  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info)) return refusal;
+  if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
+  run.console = startConsole(platform, terminalInput);
+  return std::nullopt;
 }
 
 }  // namespace nightjob

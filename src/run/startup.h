@@ -1,15 +1,39 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/platform.h"
+#include "run/start_refusal.h"
+#include "run/working_directory.h"
 #include "text/console.h"
 
 namespace nightjob {
 
-// The start-up checks: finds the console attachment, opens the console, and
-// makes the terminating signals put the terminal back before they end the
-// process. On POSIX the version, memory and trap checks have no counterpart.
-std::unique_ptr<Console> startUp(Platform& platform);
+// What start-up leaves for the run: its directory, open and locked, and
+// the console.
+struct StartedRun {
+  WorkingDirectory directory;
+  std::unique_ptr<Console> console;
+};
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT put the terminal of the console
+// started below back before they end the process as their default would.
+void catchTerminatingSignals(Platform& platform);
+
+// The console attachment and the console: the screen when standard output
+// is a terminal, with its reports read from `terminalInput` when that is
+// open (see openOutputTerminal), else the redirected stream.
+std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput);
+
+// Start-up once the command line is read: the terminating signals made to
+// put the terminal back before they end the process; "." opened and
+// examined; the terminal of standard output opened for reading, before any
+// change of identity; root's hand-over and change to the directory owner's
+// identity; the directory locked with `lockOperation`; then the console
+// attachment and the console. Gives the refusal of the step that stops the
+// run instead, with nothing touched. On POSIX the version, memory and trap
+// checks have no counterpart.
+std::optional<StartRefusal> startUp(Platform& platform, int lockOperation, StartedRun& run);
 
 }  // namespace nightjob

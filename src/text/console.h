@@ -11,9 +11,18 @@ namespace nightjob {
 struct ConsoleAttachment {
   bool input = false;
   bool output = false;
+  // The terminal of standard output open for reading, which the cursor
+  // report is read from; -1 when it is not open.
+  int terminalInput = -1;
 };
 
 ConsoleAttachment findConsoleAttachment(Platform& platform);
+
+// When standard output is a terminal, opens it for reading (without making
+// it the controlling terminal), so its replies can be read even when
+// descriptor 1 is write-only and whatever identity the run takes later.
+// The descriptor, or -1 when there is none.
+int openOutputTerminal(Platform& platform);
 
 // The run's console: the screen of the terminal on standard output, or the
 // redirected standard output as a byte stream. Decided once, at start.

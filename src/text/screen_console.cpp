@@ -98,7 +98,10 @@ std::optional<std::pair<int, int>> lastPositionReport(std::string_view reply) {
 }  // namespace
 
 ScreenConsole::ScreenConsole(Platform& platform, ConsoleAttachment attachment)
-    : platform_(platform), keyboard_(attachment.input), utf8_(localeIsUtf8(platform)) {
+    : platform_(platform),
+      keyboard_(attachment.input),
+      utf8_(localeIsUtf8(platform)),
+      replies_(attachment.terminalInput >= 0 ? attachment.terminalInput : STDOUT_FILENO) {
   TerminalSize size;
   if (!platform_.terminalSize(STDOUT_FILENO, size).failed() && size.rows >= 2 && size.columns >= 1) {
     rows_ = size.rows;
@@ -139,7 +142,7 @@ void ScreenConsole::readCursor() {
   std::size_t status = std::string::npos;
   while (status == std::string::npos && reply.size() < kLongestReply) {
     char chunk[256];
-    SysResult got = platform_.readWithTimeout(STDOUT_FILENO, chunk, sizeof chunk, kReportTimeoutMilliseconds);
+    SysResult got = platform_.readWithTimeout(replies_, chunk, sizeof chunk, kReportTimeoutMilliseconds);
     if (got.failed() || got.value == 0) break;
     reply.append(chunk, static_cast<std::size_t>(got.value));
     status = reply.find(kStatusReply);

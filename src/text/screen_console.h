@@ -60,6 +60,7 @@ class ScreenConsole final : public Console {
   Platform& platform_;
   bool keyboard_;  // standard input is the console too
   bool utf8_;
+  int replies_;  // the descriptor the terminal's reports are read from
   int rows_ = 25;
   int columns_ = 80;
 

@@ -30,7 +30,7 @@ TEST(CommandLine, HelpNamesEveryFileARunTouchesAndTheExitStatuses) {
   TempDir dir;
   std::string help = runNightjob(dir.path(), {.arguments = {"--help"}}).out;
   for (const char* text : {"daily2.fil", "user.maz", "user.bak", "limit.fil", "N_1.maz", "N_*.*", "N.plr", "COMSPEC",
-                           "/bin/sh", "0 normal end", "1 failure report", "2 usage error"}) {
+                           "/bin/sh", "0 normal end", "1 failure report", "2 usage error", "75 another run"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   std::istringstream lines(help);

@@ -83,8 +83,12 @@ TEST_P(FaultInjection, EachCallFailsInTurnAndTheFilesHold) {
   const Snapshot after = snapshotOf(cleanDir);
 
   int tried = 0;
+  bool directoryOpened = false;
   for (const TracedCall& call : trace) {
     if (call.name != param.syscall || call.file.empty()) continue;
+    // The first open of "." is start-up's: a refusal there starts no run.
+    bool startUp = call.name == "openat" && call.file == "." && !directoryOpened;
+    directoryOpened = directoryOpened || (call.name == "openat" && call.file == ".");
     for (const std::string error : {"ENOSPC", "EIO", "EACCES", "EMFILE"}) {
       SCOPED_TRACE(call.describe() + " " + call.arguments + " fails with " + error);
       InjectedRun run = runInjected(
@@ -94,6 +98,13 @@ TEST_P(FaultInjection, EachCallFailsInTurnAndTheFilesHold) {
       const TempDir& dir = *run.dir;
       ++tried;
 
+      if (startUp) {
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("nightjob: .: ")) << result.err;
+        EXPECT_EQ(snapshotOf(dir), before);
+        continue;
+      }
       Ending expected = expectedEnding(call, error);
       if (result.exitStatus == 0 && expected.normal) {
         EXPECT_EQ(snapshotOf(dir), after);

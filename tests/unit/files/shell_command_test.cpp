@@ -87,11 +87,25 @@ TEST_F(ShellCommandTest, AShellThatCannotBeExecutedIsIllegalFunctionCall) {
   ::chmod((dir / "plain.txt").c_str(), 0644);
   std::filesystem::create_directory(dir / "adir");
   for (std::string shell : {(dir / "missing").string(), (dir / "plain.txt").string(), (dir / "adir").string(),
-                            (dir / "no/such/sh").string(), std::string()}) {
+                            (dir / "no/such/sh").string()}) {
     useShell(shell);
     console.events.clear();
     EXPECT_EQ(running("echo never > ran.txt"), "Illegal function call") << shell;
     EXPECT_EQ(console.events, (std::vector<std::string>{"before", "after"})) << shell;
+  }
+  EXPECT_FALSE(dir.exists("ran.txt"));
+}
+
+TEST_F(ShellCommandTest, AComspecThatIsNotAnAbsolutePathStartsNothing) {
+  dir.write("sh", "#!/bin/sh\necho planted > ran.txt\n");
+  ::chmod((dir / "sh").c_str(), 0755);
+  for (std::string shell : {"sh", "./sh", "bin/../sh", ""}) {
+    useShell(shell);
+    platform.calls.clear();
+    console.events.clear();
+    EXPECT_EQ(running("echo never > ran.txt"), "Illegal function call") << shell;
+    EXPECT_EQ(platform.count("runProgram"), 0) << shell;
+    EXPECT_TRUE(console.events.empty()) << shell;
   }
   EXPECT_FALSE(dir.exists("ran.txt"));
 }

@@ -1,0 +1,72 @@
+#include "run/identity.h"
+
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+
+#include "files/directory.h"
+#include "platform/refusal.h"
+
+namespace nightjob {
+namespace {
+
+constexpr std::array<std::string_view, 4> kDataFiles{"daily2.fil", "limit.fil", "user.maz", "user.bak"};
+
+// What an earlier run as root may have left root's.
+bool leftByRoot(const FileInfo& info) { return info.type == EntryType::Regular && info.owner == 0 && info.links == 1; }
+
+// Gives the data file to the directory's owner when root left it behind;
+// the open follows no link and the open file is checked again. The errno
+// of a refused call, 0 otherwise.
+int handOver(Platform& platform, Directory& names, std::string_view name, const FileInfo& directory) {
+  std::optional<DirectoryEntry> entry = names.find(name, CallSite::current());
+  if (!entry || !leftByRoot(entry->info)) return 0;
+  SysResult opened = platform.open(entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  // Gone, or a link now: nothing of root's to hand over.
+  if (opened.error == ENOENT || opened.error == ELOOP) return 0;
+  if (opened.failed()) return opened.error;
+  int fd = static_cast<int>(opened.value);
+  FileInfo info;
+  SysResult result = platform.fstat(fd, info);
+  if (!result.failed() && leftByRoot(info)) result = platform.fchown(fd, directory.owner, directory.group);
+  (void)platform.close(fd);
+  return result.error;
+}
+
+std::string reasonOf(const RunFailure& failure) {
+  if (!failure.detail().reason.empty()) return failure.detail().reason;
+  return std::string(failureText(failure.number()));
+}
+
+}  // namespace
+
+std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory) {
+  if (platform.effectiveUser() != 0) return std::nullopt;
+  if (directory.owner == 0) {
+    if ((directory.mode & 022) == 0) return std::nullopt;
+    return StartRefusal{".: owned by root but writable by others; run it as the game's user"};
+  }
+  auto cannot = [&](const std::string& reason) {
+    return StartRefusal{"cannot take the identity of the directory's owner (uid " + std::to_string(directory.owner) +
+                        "): " + reason};
+  };
+  // The account is looked up first, so a failed lookup leaves every file as it was.
+  std::vector<gid_t> groups;
+  SysResult found = platform.accountGroups(directory.owner, groups);
+  if (found.failed()) return cannot(errorText(found.error));
+  try {
+    Directory names(platform);
+    for (std::string_view name : kDataFiles) {
+      if (int error = handOver(platform, names, name, directory)) return cannot(errorText(error));
+    }
+  } catch (const RunFailure& failure) {
+    return cannot(reasonOf(failure));
+  }
+  SysResult taken = platform.setIdentity(groups, directory.group, directory.owner);
+  if (taken.failed()) return cannot(errorText(taken.error));
+  return std::nullopt;
+}
+
+}  // namespace nightjob

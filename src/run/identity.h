@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/platform.h"
+#include "run/start_refusal.h"
+
+namespace nightjob {
+
+// Root in a directory of another user first gives each of daily2.fil,
+// limit.fil, user.maz and user.bak that root owns (a regular file with one
+// link, never reached through a link) to the directory's owner and group,
+// then takes the owner's identity, so the run acts with that user's rights
+// and what it creates belongs to the game. Root in a root-owned directory
+// that group or others may write refuses. Any other user, and root in a
+// directory that only root may write, go on as they are.
+std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory);
+
+}  // namespace nightjob

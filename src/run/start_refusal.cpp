@@ -1,0 +1,20 @@
+#include "run/start_refusal.h"
+
+#include <unistd.h>
+
+namespace nightjob {
+
+void sayOnStandardError(Platform& platform, std::string_view message) {
+  std::string line = "nightjob: ";
+  line += message;
+  line += '\n';
+  // Nothing is left to tell a refused write to.
+  (void)platform.write(STDERR_FILENO, line.data(), line.size());
+}
+
+int refuseToStart(Platform& platform, const StartRefusal& refusal) {
+  sayOnStandardError(platform, refusal.message);
+  return refusal.status;
+}
+
+}  // namespace nightjob

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace nightjob {
+
+// Why the run does not start: the line for standard error (after
+// "nightjob: ") and the exit status. The start-up step that refuses gives
+// it before the console exists, with nothing touched.
+struct StartRefusal {
+  std::string message;
+  int status = 1;
+};
+
+// Writes "nightjob: ", the message and a line end on standard error.
+void sayOnStandardError(Platform& platform, std::string_view message);
+
+// The end of a run that does not start: its line, then its exit status.
+int refuseToStart(Platform& platform, const StartRefusal& refusal);
+
+}  // namespace nightjob

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/platform.h"
+#include "run/start_refusal.h"
+
+namespace nightjob {
+
+// The directory the run works in, open from start-up to the run's end: its
+// descriptor carries the lock that keeps other runs out.
+struct WorkingDirectory {
+  int fd = -1;
+  FileInfo info;
+};
+
+// Opens "." (a directory, close-on-exec) and examines it; ".: REASON"
+// when either fails.
+std::optional<StartRefusal> openWorkingDirectory(Platform& platform, WorkingDirectory& directory);
+
+// Closes the directory's descriptor, which lets the next run in.
+void closeWorkingDirectory(Platform& platform, WorkingDirectory& directory);
+
+}  // namespace nightjob
