@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and makes its Debian package, then
-# checks where the files land and what the package declares.
-# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -P install_and_package.cmake
+# checks where the files land, what the package declares and that lintian
+# finds nothing to warn about.
+# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -DLINTIAN=... -P install_and_package.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
@@ -21,7 +22,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed bin/nightjob share/man/man8/nightjob.8.gz lib/systemd/system/nightjob@.service
-                  lib/systemd/system/nightjob@.timer share/doc/nightjob/examples/nightjob.cron)
+                  lib/systemd/system/nightjob@.timer share/doc/nightjob/LICENSE share/doc/nightjob/copyright
+                  share/doc/nightjob/changelog.gz share/doc/nightjob/examples/nightjob.cron)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "cmake --install did not install ${installed}")
   endif()
@@ -40,6 +42,8 @@ endif()
 run(dpkg-deb --contents ${packages})
 foreach(packaged "-rwxr-xr-x usr/bin/nightjob" "-rw-r--r-- usr/share/man/man8/nightjob.8.gz"
                  "-rw-r--r-- lib/systemd/system/nightjob@.service" "-rw-r--r-- lib/systemd/system/nightjob@.timer"
+                 "-rw-r--r-- usr/share/doc/nightjob/copyright" "-rw-r--r-- usr/share/doc/nightjob/changelog.gz"
+                 "-rw-r--r-- usr/share/doc/nightjob/LICENSE"
                  "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.cron")
   string(REPLACE " " " root/root +[0-9]+ [-0-9]+ [0-9:]+ \\./" entry "${packaged}")
   if(NOT output MATCHES "(^|\n)${entry}\n")
@@ -59,11 +63,17 @@ if(output MATCHES "(pre|post)(inst|rm)|config")
 endif()
 
 run(dpkg-deb --field ${packages} Maintainer Section Description Depends)
-foreach(field "Maintainer: [^\n]+<[^>]+@[^>]+>" "Section: games" "Description: [^\n]+\n [^\n]+"
+foreach(field "Maintainer: [^\n]+<[^>]+@[^>]+>" "Section: admin" "Description: [^\n]+\n [^\n]+"
               "Depends: [^\n]*libc6 \\(>= [0-9.]+\\)")
   if(NOT output MATCHES "${field}")
     message(FATAL_ERROR "the package's control fields lack ${field}:\n${output}")
   endif()
 endforeach()
 
+# lintian's own exit status counts errors only; a warning fails here too.
+execute_process(COMMAND ${LINTIAN} --info --display-info --pedantic ${packages}
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(output MATCHES "(^|\n)[EW]: ")
+  message(FATAL_ERROR "lintian reports errors or warnings:\n${output}${errors}")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
