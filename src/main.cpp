@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   Action action = parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   switch (action) {
     case Action::Help: return print(stdout, helpText(), 0);
-    case Action::Version: return print(stdout, std::string("nightjob ") + kProgramVersion + "\n", 0);
+    case Action::Version: return print(stdout, kVersionText, 0);
     case Action::Usage: return print(stderr, usageLine(), 2);
     case Action::Run:
     case Action::DryRun: break;

@@ -34,7 +34,11 @@ std::string_view helpText() {
          "\n"
          "Exit status: 0 normal end, 1 failure report or refusal to start,\n"
          "2 usage error, 75 another run is working in this directory.\n"
-         "See nightjob(1).\n";
+         "\n"
+         "On a terminal each removal line is written over the one before; to see\n"
+         "them all, without changing anything: nightjob -n | cat\n"
+         "To keep a dated log of the runs: { date; nightjob; } >>log\n"
+         "See nightjob(8).\n";
 }
 
 std::string_view usageLine() { return "usage: nightjob [--dry-run | -n | --help | --version]\n"; }

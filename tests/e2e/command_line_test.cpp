@@ -22,8 +22,8 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNothing) {
 
 TEST(CommandLine, VersionIsTheProjectVersion) {
   TempDir dir;
-  EXPECT_EQ(runNightjob(dir.path(), {.arguments = {"--version"}}).out,
-            std::string("nightjob ") + kProgramVersion + "\n");
+  std::string out = runNightjob(dir.path(), {.arguments = {"--version"}}).out;
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), std::string("nightjob ") + kProgramVersion + "\n");
 }
 
 TEST(CommandLine, HelpNamesEveryFileARunTouchesAndTheExitStatuses) {

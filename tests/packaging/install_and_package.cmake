@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and makes its Debian package, then
-# checks where the files land and what the package declares.
-# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -P install_and_package.cmake
+# checks where the files land, what the package declares and that lintian
+# finds nothing to warn about.
+# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -DLINTIAN=... -P install_and_package.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
@@ -9,13 +10,25 @@ function(run)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
+# The service file's ExecStart must name the program of this very install.
+function(expect_exec_start unit binary)
+  file(STRINGS ${unit} exec_start REGEX "^ExecStart=")
+  if(NOT exec_start STREQUAL "ExecStart=${binary} -C %f")
+    message(FATAL_ERROR "${unit} starts '${exec_start}', not ${binary} -C %f")
+  endif()
+endfunction()
+
 file(REMOVE_RECURSE ${WORK_DIR})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
-foreach(installed bin/nightjob share/man/man1/nightjob.1.gz)
-  if(NOT EXISTS ${WORK_DIR}/prefix/${installed})
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(installed bin/nightjob share/man/man8/nightjob.8.gz lib/systemd/system/nightjob@.service
+                  lib/systemd/system/nightjob@.timer share/doc/nightjob/LICENSE share/doc/nightjob/copyright
+                  share/doc/nightjob/changelog.gz share/doc/nightjob/examples/nightjob.cron)
+  if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "cmake --install did not install ${installed}")
   endif()
 endforeach()
+expect_exec_start(${prefix}/lib/systemd/system/nightjob@.service ${prefix}/bin/nightjob)
 
 run(${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
 file(GLOB packages ${WORK_DIR}/package/*.deb)
@@ -24,18 +37,43 @@ if(NOT count EQUAL 1)
   message(FATAL_ERROR "cpack made ${count} packages: ${packages}")
 endif()
 
+# Debian 12 keeps units in /lib/systemd/system; the example crontab line is
+# documentation only, never a file cron would read.
 run(dpkg-deb --contents ${packages})
-foreach(packaged ./usr/bin/nightjob ./usr/share/man/man1/nightjob.1.gz)
-  if(NOT output MATCHES " ${packaged}\n")
+foreach(packaged "-rwxr-xr-x usr/bin/nightjob" "-rw-r--r-- usr/share/man/man8/nightjob.8.gz"
+                 "-rw-r--r-- lib/systemd/system/nightjob@.service" "-rw-r--r-- lib/systemd/system/nightjob@.timer"
+                 "-rw-r--r-- usr/share/doc/nightjob/copyright" "-rw-r--r-- usr/share/doc/nightjob/changelog.gz"
+                 "-rw-r--r-- usr/share/doc/nightjob/LICENSE"
+                 "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.cron")
+  string(REPLACE " " " root/root +[0-9]+ [-0-9]+ [0-9:]+ \\./" entry "${packaged}")
+  if(NOT output MATCHES "(^|\n)${entry}\n")
     message(FATAL_ERROR "the package lacks ${packaged}:\n${output}")
   endif()
 endforeach()
+if(output MATCHES "/etc/|\\.wants/|/man1/")
+  message(FATAL_ERROR "the package installs configuration, enables a unit or keeps section 1:\n${output}")
+endif()
+run(dpkg-deb -x ${packages} ${WORK_DIR}/unpacked)
+expect_exec_start(${WORK_DIR}/unpacked/lib/systemd/system/nightjob@.service /usr/bin/nightjob)
+
+# No maintainer script: installing the package enables and starts nothing.
+run(dpkg-deb --info ${packages})
+if(output MATCHES "(pre|post)(inst|rm)|config")
+  message(FATAL_ERROR "the package has maintainer scripts:\n${output}")
+endif()
 
 run(dpkg-deb --field ${packages} Maintainer Section Description Depends)
-foreach(field "Maintainer: [^\n]+<[^>]+@[^>]+>" "Section: games" "Description: [^\n]+\n [^\n]+"
+foreach(field "Maintainer: [^\n]+<[^>]+@[^>]+>" "Section: admin" "Description: [^\n]+\n [^\n]+"
               "Depends: [^\n]*libc6 \\(>= [0-9.]+\\)")
   if(NOT output MATCHES "${field}")
     message(FATAL_ERROR "the package's control fields lack ${field}:\n${output}")
   endif()
 endforeach()
+
+# lintian's own exit status counts errors only; a warning fails here too.
+execute_process(COMMAND ${LINTIAN} --info --display-info --pedantic ${packages}
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(output MATCHES "(^|\n)[EW]: ")
+  message(FATAL_ERROR "lintian reports errors or warnings:\n${output}${errors}")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
