@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # Measures whole maintenance runs against the floor that any run must pay:
-# the backup copy alone (sh -c 'cp user.maz user.bak') plus one listing of
-# the directory (ls -f). Times come from hyperfine, system calls from strace,
-# peak memory from /usr/bin/time. Prints a table of ratios (run / floor) and
-# checks the goals: at most 1.25 times the floor at every directory size,
-# cost linear in the directory's size and not in freed slots times files,
-# peak memory under 4 MiB.
+# bench/floor.c, a small C program that makes only the calls every run must
+# make, in the same directory (the backup through sh -c "cp ...", its
+# comparison, the 50 slots read and written back, one listing and the
+# deletes when players are freed, daily2.fil through a flushed temporary
+# file and rename, the directory flushed). Run and floor are timed with
+# hyperfine in rounds that alternate which goes first, on the same directory
+# restored before every run, so a machine whose speed drifts moves both;
+# the ratio is the median of the rounds' ratios of medians. System calls
+# come from strace, peak memory from /usr/bin/time. Prints a table and
+# checks the goals: at most 1.1 times the floor in every case, peak memory
+# under 4 MiB.
 #
 # Usage: bench/run.sh [path/to/nightjob]
 #   SIZES="1000 10000 100000"  the numbers of other files to try
-#   RUNS=20                    the least number of timed runs of each command
+#   RUNS=10                    timed runs of each command in a round
+#   ROUNDS=4                   rounds of each case
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 binary=$(realpath "${1:-$root/build/default/nightjob}")
 sizes=${SIZES:-"1000 10000 100000"}
-runs=${RUNS:-20}
+runs=${RUNS:-10}
+rounds=${ROUNDS:-4}
 
 missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
 command -v strace >/dev/null || missing+=(strace)
+command -v cc >/dev/null || missing+=(gcc)
 [ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "bench/run.sh needs ${missing[*]}: apt-get install -y ${missing[*]}" >&2
@@ -30,6 +38,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 today=$(date +%m-%d-%Y)
+floor=$work/floor
+cc -O2 -o "$floor" "$root/bench/floor.c"
 
 # One 30-byte record: a 20-byte name and a 10-byte date.
 record() { printf '%-20s%s' "$1" "$2"; }
@@ -84,8 +94,10 @@ for size in $sizes; do
   scenarios+=("$(grouped "$size") files, none freed|$size|vacant" "$(grouped "$size") files, 50 freed|$size|expired")
 done
 
-# The median of a command's times, which one stalled run does not move.
-median_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.2f", $4 * 1000 }' "$1"; }
+# The median time of a command in a hyperfine CSV, in milliseconds.
+median_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.3f", $4 * 1000 }' "$1"; }
+# The median of the numbers on standard input.
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 results=$work/results
 : > "$results"
@@ -98,15 +110,31 @@ for scenario in "${scenarios[@]}"; do
   restore=$(restore_command "$dir" "$roster")
   eval "$restore"
   echo "== $name" >&2
-  (cd "$dir" && hyperfine -N --style basic --warmup 3 --min-runs "$runs" --export-csv "$work/$index.csv" \
-    --prepare "$restore" -n copy "sh -c 'cp user.maz user.bak'" \
-    --prepare "$restore" -n listing "ls -f" \
-    --prepare "$restore" -n run "$binary" >&2)
+  : > "$work/$index.rounds"
+  for round in $(seq 1 "$rounds"); do
+    # Odd rounds time the run first, even rounds the floor.
+    if [ $((round % 2)) -eq 1 ]; then order=(run floor); else order=(floor run); fi
+    commands=()
+    for which in "${order[@]}"; do
+      if [ "$which" = run ]; then command=$binary; else command=$floor; fi
+      commands+=(--prepare "$restore" -n "$which" "$command")
+    done
+    (cd "$dir" && hyperfine -N --style none --warmup 2 --runs "$runs" --export-csv "$work/$index.csv" \
+      "${commands[@]}" >&2)
+    echo "$(median_ms "$work/$index.csv" run) $(median_ms "$work/$index.csv" floor)" >> "$work/$index.rounds"
+  done
+  run_ms=$(awk '{ print $1 }' "$work/$index.rounds" | median)
+  floor_ms=$(awk '{ print $2 }' "$work/$index.rounds" | median)
+  ratio=$(awk '{ print $1 / $2 }' "$work/$index.rounds" | median)
   eval "$restore"
   memory=$(cd "$dir" && /usr/bin/time -f '%M' "$binary" 2>&1 >/dev/null | tail -1)
   eval "$restore"
-  (cd "$dir" && strace -f -y -o "$work/$index.trace" "$binary" >/dev/null)
-  echo "$name|$(median_ms "$work/$index.csv" run)|$(median_ms "$work/$index.csv" copy)|$(median_ms "$work/$index.csv" listing)|$memory|$work/$index.trace|$other|$roster" >> "$results"
+  floor_memory=$(cd "$dir" && /usr/bin/time -f '%M' "$floor" 2>&1 >/dev/null | tail -1)
+  eval "$restore"
+  (cd "$dir" && strace -f -y -o "$work/$index.trace" "$binary" > "$work/$index.out")
+  eval "$restore"
+  (cd "$dir" && strace -f -y -o "$work/$index.floor-trace" "$floor" >/dev/null)
+  echo "$name|$run_ms|$floor_ms|$ratio|$memory|$floor_memory|$work/$index.trace|$work/$index.floor-trace|$other|$roster" >> "$results"
 done
 
 # System calls of the run's own process (the first in the trace) by kind,
@@ -121,12 +149,14 @@ syscall_summary() {
     $1 == main && /^[0-9]+ +(read|write)\([0-9]+<[^>]*\/\.?[dD][aA][iI][lL][yY]2\.[fF][iI][lL]/ { daily[call]++ }
     $1 == main && /^[0-9]+ +(read|write)\([0-9]+<[^>]*\/[lL][iI][mM][iI][tT]\.[fF][iI][lL]>/ { limit[call]++ }
     $1 == main && call == "newfstatat" && /AT_FDCWD/ { lookups++ }
+    $1 == main && call == "write" && /^[0-9]+ +write\(1</ { console++ }
     $1 == main && call == "openat" && /O_DIRECTORY/ { fd = $NF; sub(/<.*/, "", fd); opened[fd] = 1 }
     $1 == main && call == "getdents64" { fd = $2; sub(/^getdents64\(/, "", fd); sub(/<.*/, "", fd); if (opened[fd] == 1) { listings++; opened[fd] = 2 } }
     END {
       printf "  roster pass: %d pread64, %d pwrite64 on user.maz\n", roster["pread64"], roster["pwrite64"]
       printf "  text files: daily2.fil %d read, %d write; limit.fil %d read\n", daily["read"], daily["write"], limit["read"]
       printf "  name lookups (lstat): %d; directory listings: %d; unlink: %d; fsync: %d\n", lookups, listings, own["unlink"], own["fsync"]
+      printf "  console writes: %d\n", console
       printf "  all system calls of the run itself: %d (the shell and the copy: %d more)\n", total, children
       print "  system calls by kind:"
       fflush()
@@ -136,46 +166,38 @@ syscall_summary() {
     }' "$1" | awk 'NF == 2 { printf "    %-18s %6d\n", $1, $2; next } { print }'
 }
 
+# Calls of the run's own process (the first in the trace) that look up or
+# list a name of the directory: lstat and stat by path, opens by path,
+# directory reads.
+directory_touches() {
+  awk 'NR == 1 { main = $1 } $1 == main && (/AT_FDCWD/ || /getdents64/) { n++ } END { print n + 0 }' "$1"
+}
+
 echo
-echo "nightjob $("$binary" --version | awk '{print $2}') on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(df -T "$work" | awk 'NR == 2 { print $2 }') (median times of at least $runs runs, warm cache)"
+echo "nightjob $("$binary" --version | awk '{print $2}') on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(df -T "$work" | awk 'NR == 2 { print $2 }') (warm cache; $rounds rounds of $runs runs of each, alternating which goes first)"
 echo
-echo "| directory | run | \`cp\` alone | \`ls -f\` | floor | run / floor | peak memory |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
+echo "| directory | run | floor | run / floor | directory calls, run / floor | peak memory, run / floor |"
+echo "|---|---:|---:|---:|---:|---:|"
 worst_ratio=0
 worst_memory=0
-while IFS='|' read -r name run copy listing memory trace other roster; do
-  floor=$(awk -v c="$copy" -v l="$listing" 'BEGIN { printf "%.2f", c + l }')
-  ratio=$(awk -v r="$run" -v f="$floor" 'BEGIN { printf "%.2f", r / f }')
+while IFS='|' read -r name run floor_ms ratio memory floor_memory trace floor_trace other roster; do
   worst_ratio=$(awk -v a="$worst_ratio" -v b="$ratio" 'BEGIN { print (b > a ? b : a) }')
   [ "$memory" -gt "$worst_memory" ] && worst_memory=$memory
-  printf '| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %s | %d KiB |\n' "$name" "$run" "$copy" "$listing" "$floor" "$ratio" "$memory"
+  printf '| %s | %.1f ms | %.1f ms | %.2f | %d / %d | %d / %d KiB |\n' "$name" "$run" "$floor_ms" "$ratio" \
+    "$(directory_touches "$trace")" "$(directory_touches "$floor_trace")" "$memory" "$floor_memory"
 done < "$results"
 
-# Growth: between the smallest and the largest size, against the floor's;
-# and what freeing 50 slots adds at the largest size, in listings.
-first=$(set -- $sizes; echo "$1")
-last=$(set -- $sizes; eval echo "\${$#}")
-row() { awk -F'|' -v other="$1" -v roster="$2" '$7 == other && $8 == roster' "$results"; }
 verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v <= goal ? "met" : "MISSED") }'; }
 echo
 echo "Goals:"
-echo "- run at most 1.25 times the floor at every size: worst $worst_ratio, $(verdict "$worst_ratio" 1.25)"
-if [ "$first" != "$last" ]; then
-  IFS='|' read -r _ free_first copy_first listing_first _ <<< "$(row "$first" expired)"
-  IFS='|' read -r _ free_last copy_last listing_last _ <<< "$(row "$last" expired)"
-  IFS='|' read -r _ none_last _ <<< "$(row "$last" vacant)"
-  growth=$(awk -v a="$free_first" -v b="$free_last" -v fa="$copy_first" -v fb="$copy_last" -v la="$listing_first" -v lb="$listing_last" \
-    'BEGIN { printf "%.2f", (b - a) / ((fb + lb) - (fa + la)) }')
-  freeing=$(awk -v free="$free_last" -v none="$none_last" -v l="$listing_last" 'BEGIN { printf "%.2f", (free - none) / l }')
-  echo "- cost linear in the directory's size: from $(grouped "$first") to $(grouped "$last") files a run freeing 50 slots grows $growth times as much as the floor (goal: at most 1.25), $(verdict "$growth" 1.25)"
-  echo "- not freed slots times files: at $(grouped "$last") files freeing 50 slots costs $freeing listings more than freeing none (goal: at most 1.25), $(verdict "$freeing" 1.25)"
-fi
+echo "- run at most 1.1 times the floor in every case: worst $worst_ratio, $(verdict "$worst_ratio" 1.1)"
 echo "- peak memory under 4 MiB: worst $worst_memory KiB, $(verdict "$worst_memory" 4095)"
 
+last=$(set -- $sizes; eval echo "\${$#}")
 echo
 echo "System calls of one run (strace -f -y):"
-while IFS='|' read -r name _ _ _ _ trace other roster; do
-  [ "$name" = "typical directory" ] || { [ "$other" = "$last" ] && [ "$roster" = expired ]; } || continue
+while IFS='|' read -r name _ _ _ _ _ trace _ other roster; do
+  [ "$name" = "typical directory" ] || [ "$other" = "$last" ] || continue
   echo "$name:"
   syscall_summary "$trace"
 done < "$results"

@@ -16,11 +16,12 @@ namespace {
 // by asking for each of their 2^letters case variants.
 constexpr int kMostProbedLetters = 12;
 
-// In a directory no larger than this (as the file system gives its size),
-// a name with more letters than kMostProbedLettersWhenSmall is looked up in
-// a listing: reading a few blocks costs less than the hundreds of lookups
-// of the variants of a name like "daily2.fil".
-constexpr long long kSmallDirectoryBytes = 16LL * 1024;
+// In a directory no larger than this (as the file system gives its size,
+// about 2,000 entries), a name with more letters than
+// kMostProbedLettersWhenSmall is looked up in a listing, taken once for the
+// names after it too: reading a few blocks costs less than the hundreds of
+// lookups of the variants of a name like "daily2.fil".
+constexpr long long kSmallDirectoryBytes = 64LL * 1024;
 constexpr int kMostProbedLettersWhenSmall = 4;
 
 // A listing reserves room by the directory's size, up to this much; an
@@ -95,7 +96,7 @@ std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallS
     if (letters > kMostProbedLetters) {
       takeListing(*view, resolved->directory, site);
     } else if (view->bytes <= kSmallDirectoryBytes && letters > kMostProbedLettersWhenSmall) {
-      listVariants(*view, resolved->directory, folded, site);
+      takeListing(*view, resolved->directory, site);
     } else {
       return probeVariants(*view, resolved->directory, resolved->last, site);
     }
@@ -272,17 +273,6 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
   for (const DirectoryEntry& entry : present) known.push_back(splitPath(entry.name).last);
   if (present.empty()) return std::nullopt;
   return present.front();
-}
-
-void Directory::listVariants(View& view, const std::string& directory, const std::string& folded,
-                             const CallSite& site) {
-  std::vector<std::string> names;
-  SysResult listed = platform_.listDirectory(directory.empty() ? "." : directory, [&](std::string_view name) {
-    if (compareFolded(name, folded) == 0) names.emplace_back(name);
-  });
-  if (listed.failed()) raiseLookupFailure(listed.error, site);
-  std::sort(names.begin(), names.end());
-  view.variants[folded] = std::move(names);
 }
 
 std::vector<std::uint32_t>::iterator Directory::positionOf(View& view, std::string_view stored) {

@@ -25,9 +25,9 @@ struct DirectoryEntry {
 // letters folded, and of several case variants the bytewise smallest is the
 // run's file. Lookups that fail raise their failure; they never answer
 // "absent". A directory is listed whole at most once between two
-// invalidations, and only when a pattern needs it; before that a name's
-// variants are taken when it is first asked for, by asking for each of its
-// letter-case variants or, in a small directory, from a listing. The run's
+// invalidations, and only when a pattern or a small directory makes it
+// cheaper than asking for each letter-case variant of a name; before that a
+// name's variants are taken when it is first asked for, by asking for each. The run's
 // own creations and deletions are kept in step.
 class Directory {
  public:
@@ -82,8 +82,6 @@ class Directory {
   View* viewOf(const std::string& directory, const CallSite& site);
   void takeListing(View& view, const std::string& directory, const CallSite& site);
   std::vector<std::string> storedNamesOf(const View& view, std::string_view folded) const;
-  // Takes the stored names that fold to `folded` from a fresh listing.
-  void listVariants(View& view, const std::string& directory, const std::string& folded, const CallSite& site);
   std::optional<DirectoryEntry> probeVariants(View& view, const std::string& directory, std::string_view last,
                                               const CallSite& site);
   // Where `stored` sits, or would sit, in the listing's index.

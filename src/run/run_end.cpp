@@ -1,11 +1,28 @@
 #include "run/run_end.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "files/text_file.h"
+#include "platform/refusal.h"
+#include "platform/write_all.h"
 #include "run/dry_run_lines.h"
 
 namespace nightjob {
+namespace {
+
+// After the console's last output: when lines to a redirected standard
+// output were lost, says so on standard error and makes the status 1.
+int statusAfterConsole(Services& services, int status) {
+  int lost = services.console.lostOutput();
+  if (lost == 0) return status;
+  std::string line = "nightjob: standard output: " + errorText(lost) + "; console lines were lost\n";
+  (void)writeAll(services.platform, STDERR_FILENO, line);
+  return 1;
+}
+
+}  // namespace
 
 std::string failureReportText(const RunFailure& failure) {
   char address[10];
@@ -21,7 +38,7 @@ int runEnd(Services& services) {
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.restore();
-  return 0;
+  return statusAfterConsole(services, 0);
 }
 
 int failureEnd(Services& services, const RunFailure& failure) {
@@ -30,7 +47,7 @@ int failureEnd(Services& services, const RunFailure& failure) {
   closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.keyPrompt();
   services.console.restore();
-  return 1;
+  return statusAfterConsole(services, 1);
 }
 
 }  // namespace nightjob

@@ -7,8 +7,10 @@ namespace nightjob {
 
 // The normal end: closes what is still open (the run's directory last,
 // which releases its lock), puts the terminal back, and gives the exit
-// status 0. Writes nothing, except that a dry run ends with
-// the line saying that nothing was changed.
+// status 0. Writes nothing, except that a dry run ends with the line saying
+// that nothing was changed. At either end, console lines that a redirected
+// standard output did not take are said on standard error, and the status
+// is 1.
 int runEnd(Services& services);
 
 // The failure end: the failure report on standard output (a line end, the

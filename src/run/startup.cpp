@@ -14,7 +14,8 @@ std::atomic<Platform*> signalPlatform{nullptr};
 std::atomic<Console*> signalConsole{nullptr};
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT: the terminal put back, then the end
-// the signal's default action gives.
+// the signal's default action gives. Nothing else is done here: a
+// redirected console's line not yet ended is not written.
 void endBySignal(int signal) {
   if (Console* console = signalConsole.load()) console->restore();
   signalPlatform.load()->dieBySignal(signal);

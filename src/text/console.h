@@ -68,6 +68,11 @@ class Console {
   // Puts the terminal back as it was found: scroll region, cursor shown
   // where the output stopped, settings. Safe to call more than once.
   virtual void restore() = 0;
+
+  // The errno of the first write to a redirected standard output that
+  // failed; 0 when none did. A screen that cannot be written loses nothing
+  // the run must report.
+  virtual int lostOutput() const { return 0; }
 };
 
 }  // namespace nightjob

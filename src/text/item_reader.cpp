@@ -1,5 +1,7 @@
 #include "text/item_reader.h"
 
+#include "text/texts.h"
+
 namespace nightjob {
 namespace {
 
@@ -9,6 +11,28 @@ constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kQuote = 0x22;
 constexpr unsigned char kTab = 0x09;
+
+// An item's bytes as kept: the first 32,767, whatever the item's length, so
+// reading a file of any size holds a bounded amount of it.
+class KeptBytes {
+ public:
+  void add(unsigned char byte) {
+    if (bytes_.size() < static_cast<std::size_t>(kLongestText)) {
+      bytes_ += static_cast<char>(byte);
+    } else if (byte != kBlank) {
+      cutBeforeNonBlank_ = true;
+    }
+  }
+
+  bool empty() const { return bytes_.empty(); }
+  // Whether a byte other than a blank was passed over for the bound.
+  bool cutBeforeNonBlank() const { return cutBeforeNonBlank_; }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+  bool cutBeforeNonBlank_ = false;
+};
 
 bool next(ByteSource& source, unsigned char byte) {
   std::optional<unsigned char> seen = source.peek();
@@ -42,19 +66,22 @@ void consumeAfterBlanks(ByteSource& source) {
 }
 
 std::string quotedItem(ByteSource& source) {
-  std::string item;
+  KeptBytes item;
   source.take();  // the opening quote
   for (std::optional<unsigned char> byte; (byte = source.peek()) && *byte != kQuote;) {
     source.take();
-    if (*byte != 0) item += static_cast<char>(*byte);
+    if (*byte != 0) item.add(*byte);
   }
   if (source.peek()) source.take();  // the closing quote
   consumeAfterBlanks(source);
-  return item;
+  return std::move(item.bytes());
 }
 
+// Leading blanks and tabs are never kept (line feeds are never collected),
+// and trailing blanks go unless the item was cut before a byte that is not
+// one: the kept bytes are then the first 32,767 of the whole item's text.
 std::string plainItem(ByteSource& source) {
-  std::string item;
+  KeptBytes item;
   bool afterLineFeed = false;
   std::optional<unsigned char> byte;
   while ((byte = source.peek())) {
@@ -66,7 +93,7 @@ std::string plainItem(ByteSource& source) {
       afterLineFeed = false;
     } else if (*byte != 0) {
       afterLineFeed = false;
-      item += static_cast<char>(*byte);
+      if (!item.empty() || (*byte != kBlank && *byte != kTab)) item.add(*byte);
     }
   }
   if (byte) {
@@ -75,10 +102,9 @@ std::string plainItem(ByteSource& source) {
     consumeAfterBlanks(source);
   }
 
-  std::size_t first = item.find_first_not_of(std::string{char(kBlank), char(kTab), char(kLineFeed)});
-  if (first == std::string::npos) return {};
-  std::size_t last = item.find_last_not_of(char(kBlank));
-  return item.substr(first, last - first + 1);
+  std::string& kept = item.bytes();
+  if (!item.cutBeforeNonBlank()) kept.erase(kept.find_last_not_of(char(kBlank)) + 1);
+  return std::move(kept);
 }
 
 }  // namespace
@@ -87,7 +113,7 @@ std::optional<std::string> collectNumberItem(ByteSource& source) {
   skipBlanks(source);
   if (!source.peek()) return std::nullopt;
 
-  std::string item;
+  KeptBytes item;
   bool afterLineFeed = false;
   std::optional<unsigned char> byte;
   while ((byte = source.peek())) {
@@ -98,7 +124,7 @@ std::optional<std::string> collectNumberItem(ByteSource& source) {
       afterLineFeed = false;
     } else if (*byte != 0) {
       afterLineFeed = *byte == kLineFeed;
-      item += static_cast<char>(*byte);
+      item.add(*byte);
     }
   }
   if (byte && *byte != kBlank) {
@@ -106,7 +132,7 @@ std::optional<std::string> collectNumberItem(ByteSource& source) {
   } else {
     consumeAfterBlanks(source);
   }
-  return item;
+  return std::move(item.bytes());
 }
 
 std::optional<std::string> readTextItemFrom(ByteSource& source) {

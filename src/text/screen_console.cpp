@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/write_all.h"
 #include "text/cp437.h"
 
 namespace nightjob {
@@ -357,12 +358,7 @@ void ScreenConsole::keyPrompt() {
 void ScreenConsole::writeOut(const char* bytes, std::size_t count) {
   // Output the terminal does not take (a hang-up) is dropped: the run's
   // files matter more than its screen.
-  while (count > 0) {
-    SysResult written = platform_.write(STDOUT_FILENO, bytes, count);
-    if (written.failed() || written.value <= 0) return;
-    bytes += written.value;
-    count -= static_cast<std::size_t>(written.value);
-  }
+  (void)writeAll(platform_, STDOUT_FILENO, std::string_view(bytes, count));
 }
 
 void ScreenConsole::flush() {

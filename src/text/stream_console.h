@@ -7,7 +7,10 @@
 namespace nightjob {
 
 // The console when standard output is redirected: a byte stream with a
-// column count, on a notional screen of 25 rows by 80 columns.
+// column count, on a notional screen of 25 rows by 80 columns. Output goes
+// out a line at a time: one write at each line end, before a command and
+// at the run's end, so every line is written before the run acts on what
+// follows it.
 class StreamConsole final : public Console {
  public:
   explicit StreamConsole(Platform& platform) : platform_(platform) {}
@@ -19,16 +22,20 @@ class StreamConsole final : public Console {
   void afterCommand() override;
   void writeReport(std::string_view bytes) override;
   void keyPrompt() override {}
-  void restore() override {}
+  // Writes out a line not yet ended.
+  void restore() override;
+  int lostOutput() const override { return firstFailure_; }
 
  private:
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
 
-  void emit(std::string_view bytes);
+  void emit();
 
   Platform& platform_;
   int column_ = 1;
+  std::string pending_;  // the current line, not yet written
+  int firstFailure_ = 0;
 };
 
 }  // namespace nightjob

@@ -44,7 +44,6 @@ const std::string kDiskFull = "Disk full";
 Ending expectedEnding(const TracedCall& call, const std::string& error) {
   const std::string& file = call.file;
   auto has = [&](const char* flag) { return call.arguments.find(flag) != std::string::npos; };
-  if (file == "<stdout>") return {true, false, {}};  // console output that cannot be written is dropped
   bool temporary = file.front() == '.' && file != ".";
   if (call.name == "unlink" && temporary) return {true, true, {}};  // clearing a leftover temporary file
   if (error == "EIO") return {false, true, {"Device I/O error"}};
@@ -103,6 +102,13 @@ TEST_P(FaultInjection, EachCallFailsInTurnAndTheFilesHold) {
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(result.err.starts_with("nightjob: .: ")) << result.err;
         EXPECT_EQ(snapshotOf(dir), before);
+        continue;
+      }
+      if (call.file == "<stdout>") {
+        // Console output that cannot be written is dropped, and said at the end.
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_NE(result.err.find("; console lines were lost\n"), std::string::npos) << result.err;
+        EXPECT_EQ(snapshotOf(dir), after);
         continue;
       }
       Ending expected = expectedEnding(call, error);

@@ -28,6 +28,7 @@ struct RunResult {
   int signal = 0;       // the signal that ended it, if any
   std::string out;
   std::string err;
+  long peakMemoryKib = 0;  // the run's largest resident set (ru_maxrss)
 };
 
 // Runs the built nightjob with `directory` as its current directory and

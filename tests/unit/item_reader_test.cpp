@@ -32,6 +32,16 @@ struct Case {
   std::vector<std::string> items;
 };
 
+void expectItems(const Case& c) {
+  StringSource source(c.file);
+  std::string file =
+      c.file.size() <= 80 ? ::testing::PrintToString(c.file) : "of " + std::to_string(c.file.size()) + " bytes";
+  for (std::size_t i = 0; i < c.reads.size(); ++i) {
+    std::optional<std::string> item = c.reads[i] == 'n' ? collectNumberItem(source) : readTextItemFrom(source);
+    EXPECT_EQ(item.value_or(kEnd), c.items[i]) << "file " << file << ", read " << i + 1;
+  }
+}
+
 TEST(ItemReader, ReadsItemsAsTheGamesFilesHoldThem) {
   using namespace std::string_literals;
   const Case cases[] = {
@@ -71,13 +81,27 @@ TEST(ItemReader, ReadsItemsAsTheGamesFilesHoldThem) {
       {"   ", "t", {kEnd}},
       {"", "t", {kEnd}},
   };
-  for (const Case& c : cases) {
-    StringSource source(c.file);
-    for (std::size_t i = 0; i < c.reads.size(); ++i) {
-      std::optional<std::string> item = c.reads[i] == 'n' ? collectNumberItem(source) : readTextItemFrom(source);
-      EXPECT_EQ(item.value_or(kEnd), c.items[i]) << "file " << ::testing::PrintToString(c.file) << ", read " << i + 1;
-    }
-  }
+  for (const Case& c : cases) expectItems(c);
+}
+
+// An item keeps its first 32,767 bytes and passes over the rest, up to what
+// ends it; items of that length and shorter read as they always did.
+TEST(ItemReader, KeepsTheFirst32767BytesOfAnItem) {
+  const std::string full(32767, 'a');
+  const std::string blanks(40, ' ');
+  const std::string digits(32767, '1');
+  const Case cases[] = {
+      {full + "\r\nnext", "tt", {full, "next"}},
+      {full + "bcd\r\nnext", "tt", {full, "next"}},
+      {"\t " + full + "b,next", "tt", {full, "next"}},
+      {"\"" + full + "b,\r\n\" , next", "tt", {full, "next"}},
+      // Trailing blanks go from the whole item's text, not from the kept part.
+      {std::string(32760, 'a') + blanks + "\r\n", "t", {std::string(32760, 'a')}},
+      {std::string(32760, 'a') + blanks + "b\r\n", "t", {std::string(32760, 'a') + std::string(7, ' ')}},
+      {digits + "\r\n7", "nn", {digits, "7"}},
+      {digits + "23456\n\r99 7", "nn", {digits, "7"}},
+  };
+  for (const Case& c : cases) expectItems(c);
 }
 
 }  // namespace

@@ -43,17 +43,18 @@ class DirectoryTest : public ::testing::Test {
 
 TEST_F(DirectoryTest, FindsNamesWithoutRegardToCaseAndPicksTheBytewiseSmallest) {
   dir.write("uSER.maz", "x");
-  EXPECT_EQ(foundName("user.maz"), "uSER.maz");
-  EXPECT_EQ(foundName("USER.MAZ"), "uSER.maz");
   dir.write("daily2.fil", "a");
   dir.write("Daily2.fil", "b");
   dir.write("DAILY2.fiL", "c");
+  EXPECT_EQ(foundName("user.maz"), "uSER.maz");
+  EXPECT_EQ(foundName("USER.MAZ"), "uSER.maz");
   for (const char* asked : {"daily2.fil", "Daily2.fil", "DAILY2.FIL"}) EXPECT_EQ(foundName(asked), "DAILY2.fiL");
   EXPECT_EQ(foundName("limit.fil"), "absent");
 }
 
 // A name's variants are taken when it is first asked for: in a small
-// directory from one listing, in a large one by asking for each of them.
+// directory from one listing, taken once for every name after it, in a
+// large one by asking for each of them.
 TEST_F(DirectoryTest, TakesANamesVariantsFromAListingOnlyInASmallDirectory) {
   dir.write("Daily2.fil", "");
   dir.write("daily2.FIL", "");
@@ -63,7 +64,7 @@ TEST_F(DirectoryTest, TakesANamesVariantsFromAListingOnlyInASmallDirectory) {
   EXPECT_EQ(foundName("5.plr"), "absent");  // few letters: its 8 variants asked for
   EXPECT_EQ(platform.count("listDirectory"), 1);
 
-  for (int i = 0; i < 2000; ++i) dir.write("other" + std::to_string(i) + ".dat", "");
+  for (int i = 0; i < 4000; ++i) dir.write("other" + std::to_string(i) + ".dat", "");
   directory.invalidate();
   int lstats = platform.count("lstat");
   EXPECT_EQ(foundName("DAILY2.FIL"), "Daily2.fil");
@@ -178,11 +179,12 @@ TEST_F(DirectoryTest, ListsTheDirectoryOnceAndLooksOnlyAtNamesSharingThePrefix) 
 }
 
 TEST_F(DirectoryTest, KeepsInStepWithTheRunsOwnCreationsBeforeAndAfterTheListing) {
-  EXPECT_EQ(foundName("user.maz"), "absent");
-  dir.write("user.maz", "");
-  directory.noteCreated("user.maz");
+  // A name of few letters is looked up by its variants, without a listing.
+  EXPECT_EQ(foundName("ab.c"), "absent");
+  dir.write("ab.c", "");
+  directory.noteCreated("ab.c");
   int lstats = platform.count("lstat");
-  EXPECT_EQ(foundName("USER.MAZ"), "user.maz");
+  EXPECT_EQ(foundName("AB.C"), "ab.c");
   EXPECT_EQ(platform.count("lstat") - lstats, 1);  // the known name only, not every variant
 
   int listings = platform.count("listDirectory");
@@ -190,9 +192,9 @@ TEST_F(DirectoryTest, KeepsInStepWithTheRunsOwnCreationsBeforeAndAfterTheListing
   dir.write("9_new.maz", "");
   directory.noteCreated("9_new.maz");
   EXPECT_EQ(matchingNames("9_*.*"), std::vector<std::string>{"9_new.maz"});
-  std::filesystem::remove(dir / "user.maz");
-  directory.noteRemoved("user.maz");
-  EXPECT_EQ(foundName("user.maz"), "absent");
+  std::filesystem::remove(dir / "ab.c");
+  directory.noteRemoved("ab.c");
+  EXPECT_EQ(foundName("ab.c"), "absent");
   EXPECT_EQ(platform.count("listDirectory") - listings, 1);
 }
 

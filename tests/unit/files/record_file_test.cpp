@@ -58,6 +58,7 @@ TEST_F(RecordFileTest, ReadsPastTheEndAsZeroBytes) {
   file.close();
 
   dir.write("cut.maz", bytes(75));
+  directory.invalidate();  // the directory changed behind the run's back
   file.open("cut.maz", 30);
   EXPECT_EQ(readRecord(3), bytes(75).substr(60) + std::string(15, '\0'));
   EXPECT_EQ(readRecord(2, 10), bytes(75).substr(30, 10));  // a shorter buffer reads its own length
@@ -75,6 +76,7 @@ TEST_F(RecordFileTest, WritesGrowTheFileRecordByRecordAndChangeNothingElse) {
   file.close();
 
   dir.write("old.maz", bytes(300));
+  directory.invalidate();  // the directory changed behind the run's back
   file.open("old.maz", 30);
   writeRecord(11, std::string(30, 'X'));
   writeRecord(5, std::string(30, 'Y'));

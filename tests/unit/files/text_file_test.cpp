@@ -160,6 +160,7 @@ TEST_F(TextFileTest, OpenForReadingFailures) {
   EXPECT_EQ(failureOf([&] { file.openForReading("missing.fil"); }), FailureNumber::FileNotFound);
   EXPECT_EQ(failureOf([&] { file.openForReading("adir"); }), FailureNumber::PathFileAccessError);
   dir.write("limit.fil", "30\r\n");
+  directory.invalidate();  // the directory changed behind the run's back
   struct Case {
     int error;
     FailureNumber failure;
@@ -279,6 +280,7 @@ TEST_F(TextFileTest, AtAFailureEndPendingOutputIsWrittenAndAReplacementDiscarded
   EXPECT_EQ(dir.read("out.fil"), "pending");
 
   dir.write("daily2.fil", "old\r\n");
+  directory.invalidate();  // the directory changed behind the run's back
   file.createReplacement("daily2.fil", Replacement::OverExisting);
   file.writeText(std::string(600, 'n'));
   closeChannelAtEnd(platform, channel);
