@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
+#include "platform/refusal.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/run_end.h"
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   } catch (const RunFailure& failure) {
     return failureEnd(services, failure);
   } catch (const std::bad_alloc&) {
-    return failureEnd(services, RunFailure(FailureNumber::OutOfMemory, CallSite::current()));
+    return failureEnd(services,
+                      RunFailure(FailureNumber::OutOfMemory, CallSite::current(), {"memory", errorText(ENOMEM)}));
   }
 }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
+constexpr std::string_view kNotRegular = "not a regular file";
+constexpr std::string_view kReadOnly = "read-only";
 
 // Open for reading: a missing file, and any refusal not named otherwise,
 // is "File not found".
@@ -54,18 +56,21 @@ FailureNumber transferFailure(int error) {
 
 bool readOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
-// Writes all of `bytes`; the failure when the file takes fewer: the
-// refusal's own, or "Disk full" when a write stores nothing.
-std::optional<FailureNumber> writeAll(Platform& platform, int fd, const char* bytes, std::size_t count) {
+// Writes all of `bytes`; the errno when the file takes fewer: the refusal's
+// own, or ENOSPC when a write stores nothing.
+std::optional<int> writeAll(Platform& platform, int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     SysResult written = platform.write(fd, bytes, count);
-    if (written.failed()) return transferFailure(written.error);
-    if (written.value == 0) return FailureNumber::DiskFull;
+    if (written.failed()) return written.error;
+    if (written.value == 0) return ENOSPC;
     bytes += written.value;
     count -= static_cast<std::size_t>(written.value);
   }
   return std::nullopt;
 }
+
+// What the standard-error line says of a refused call on the file `name`.
+FailureDetail refusedOn(const std::string& name, int error) { return FailureDetail{name, errorText(error)}; }
 
 // The channel's file as the item reader sees it: read 512 bytes at a time,
 // ended by a read that gives nothing or by a byte 1A.
@@ -78,7 +83,7 @@ class ChannelSource final : public ByteSource {
     if (channel_.endReached) return std::nullopt;
     if (channel_.position == channel_.filled) {
       SysResult got = platform_.read(channel_.handle, channel_.buffer.data(), channel_.buffer.size());
-      if (got.failed()) raiseFailure(transferFailure(got.error), site_);
+      if (got.failed()) raiseFailure(transferFailure(got.error), site_, refusedOn(channel_.storedName, got.error));
       channel_.position = 0;
       channel_.filled = static_cast<std::size_t>(got.value);
       if (got.value == 0) {
@@ -111,26 +116,28 @@ std::string replacementNameFor(std::string_view storedName) {
 }
 
 void TextFile::requireClosed(const CallSite& site) {
-  if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site);
+  if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site, {channel_.storedName, "already open"});
 }
 
 void TextFile::requireMode(ChannelMode mode, const CallSite& site) {
-  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site);
-  if (channel_.mode != mode) raiseFailure(FailureNumber::BadFileMode, site);
+  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+  if (channel_.mode != mode)
+    raiseFailure(FailureNumber::BadFileMode, site, {channel_.storedName, "open for the other direction"});
 }
 
 void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   requireClosed(site);
   directory_.checkName(name, false, site);
   std::optional<DirectoryEntry> entry = directory_.find(name, site);
-  if (entry &&
-      (entry->info.type == EntryType::Directory || (entry->info.type == EntryType::Regular && readOnly(entry->info))))
-    raiseFailure(FailureNumber::PathFileAccessError, site);
+  if (entry && entry->info.type == EntryType::Directory)
+    raiseFailure(FailureNumber::PathFileAccessError, site, {entry->name, std::string(kNotRegular)});
+  if (entry && entry->info.type == EntryType::Regular && readOnly(entry->info))
+    raiseFailure(FailureNumber::PathFileAccessError, site, {entry->name, std::string(kReadOnly)});
 
   std::string stored = entry ? entry->name : std::string(name);
   // O_NONBLOCK: a FIFO of that name must not hang the run.
   SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, kNewFileMode);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site);
+  if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(stored, opened.error));
   if (!entry) directory_.noteCreated(stored);
 
   channel_ = FileChannel{};
@@ -145,21 +152,22 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   std::optional<DirectoryEntry> old;
   if (how == Replacement::OverExisting) {
     old = directory_.find(storedName, site);
-    if (!old) raiseFailure(FailureNumber::FileNotFound, site);
+    if (!old) raiseFailure(FailureNumber::FileNotFound, site, refusedOn(storedName, ENOENT));
     // A link's own bits say nothing: the new file then gets the default.
     if (old->info.type == EntryType::Regular) mode = old->info.mode & 0777;
   }
 
   std::string temporary = replacementNameFor(storedName);
   platform_.unlink(temporary);  // left by an interrupted run, if there
+  // The failures name the file replaced, not its temporary stand-in.
   SysResult opened = platform_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site);
+  if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(storedName, opened.error));
   int fd = static_cast<int>(opened.value);
   SysResult chmodded = platform_.fchmod(fd, mode);
   if (chmodded.failed()) {
     platform_.close(fd);
     platform_.unlink(temporary);
-    raiseFailure(createFailure(chmodded.error), site);
+    raiseFailure(createFailure(chmodded.error), site, refusedOn(storedName, chmodded.error));
   }
   // The new file keeps the old one's owner where the process may give it
   // (a run as root over a game-owned directory); otherwise it is the runner's,
@@ -178,19 +186,21 @@ void TextFile::openForReading(std::string_view name, const CallSite& site) {
   requireClosed(site);
   directory_.checkName(name, false, site);
   std::optional<DirectoryEntry> entry = directory_.find(name, site);
-  if (!entry) raiseFailure(FailureNumber::FileNotFound, site);
-  if (entry->info.type == EntryType::Directory) raiseFailure(FailureNumber::PathFileAccessError, site);
+  if (!entry) raiseFailure(FailureNumber::FileNotFound, site, refusedOn(std::string(name), ENOENT));
+  if (entry->info.type == EntryType::Directory)
+    raiseFailure(FailureNumber::PathFileAccessError, site, {entry->name, std::string(kNotRegular)});
 
   // O_NONBLOCK: a FIFO of that name reads as an empty file instead of
   // hanging the run.
   SysResult opened = platform_.open(entry->name, O_RDONLY | O_NONBLOCK, 0);
-  if (opened.failed()) raiseFailure(openFailure(opened.error), site);
+  if (opened.failed()) raiseFailure(openFailure(opened.error), site, refusedOn(entry->name, opened.error));
   int fd = static_cast<int>(opened.value);
   FileInfo info;
   SysResult stat = platform_.fstat(fd, info);
   if (stat.failed() || info.type == EntryType::Directory) {
     platform_.close(fd);
-    raiseFailure(stat.failed() ? transferFailure(stat.error) : FailureNumber::PathFileAccessError, site);
+    if (stat.failed()) raiseFailure(transferFailure(stat.error), site, refusedOn(entry->name, stat.error));
+    raiseFailure(FailureNumber::PathFileAccessError, site, {entry->name, std::string(kNotRegular)});
   }
 
   channel_ = FileChannel{};
@@ -199,18 +209,19 @@ void TextFile::openForReading(std::string_view name, const CallSite& site) {
   channel_.storedName = entry->name;
 }
 
-void TextFile::abandonOutput(FailureNumber failure, const CallSite& site) {
+void TextFile::abandonOutput(int error, const CallSite& site) {
+  FailureDetail detail = refusedOn(channel_.storedName, error);
   platform_.close(channel_.handle);
   if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
   channel_ = FileChannel{};
-  raiseFailure(failure, site);
+  raiseFailure(transferFailure(error), site, std::move(detail));
 }
 
 void TextFile::flushBuffer(const CallSite& site) {
-  std::optional<FailureNumber> failure = writeAll(platform_, channel_.handle, channel_.buffer.data(), channel_.filled);
+  std::optional<int> error = writeAll(platform_, channel_.handle, channel_.buffer.data(), channel_.filled);
   // A file that took only part of its output is closed here; the blocks
   // written before stay in it (a replacement's temporary file goes).
-  if (failure) abandonOutput(*failure, site);
+  if (error) abandonOutput(*error, site);
   channel_.filled = 0;
 }
 
@@ -238,7 +249,8 @@ Text TextFile::readTextItem(const CallSite& site) {
   requireMode(ChannelMode::TextInput, site);
   ChannelSource source(platform_, channel_, site);
   std::optional<std::string> item = readTextItemFrom(source);
-  if (!item) raiseFailure(FailureNumber::InputPastEndOfFile, site);
+  if (!item)
+    raiseFailure(FailureNumber::InputPastEndOfFile, site, {channel_.storedName, "no text before the end of the file"});
   return *item;
 }
 
@@ -246,13 +258,15 @@ float TextFile::readNumberItem(const CallSite& site) {
   requireMode(ChannelMode::TextInput, site);
   ChannelSource source(platform_, channel_, site);
   std::optional<std::string> item = collectNumberItem(source);
-  if (!item) raiseFailure(FailureNumber::InputPastEndOfFile, site);
+  if (!item)
+    raiseFailure(FailureNumber::InputPastEndOfFile, site,
+                 {channel_.storedName, "no number before the end of the file"});
   return storeSingle(leadingNumberValue(*item, site), site);
 }
 
 void TextFile::closeReplacement(const CallSite& site) {
   SysResult synced = platform_.fsync(channel_.handle);
-  if (synced.failed()) abandonOutput(transferFailure(synced.error), site);
+  if (synced.failed()) abandonOutput(synced.error, site);
 
   std::string temporary = channel_.temporaryName;
   std::string stored = channel_.storedName;
@@ -262,23 +276,24 @@ void TextFile::closeReplacement(const CallSite& site) {
   SysResult closed = platform_.close(fd);
   if (closed.failed()) {
     platform_.unlink(temporary);
-    raiseFailure(transferFailure(closed.error), site);
+    raiseFailure(transferFailure(closed.error), site, refusedOn(stored, closed.error));
   }
 
   SysResult moved = overExisting ? platform_.rename(temporary, stored) : platform_.renameNoReplace(temporary, stored);
   if (moved.failed()) {
     platform_.unlink(temporary);
-    raiseFailure(createFailure(moved.error), site);
+    raiseFailure(createFailure(moved.error), site, refusedOn(stored, moved.error));
   }
   if (!overExisting) directory_.noteCreated(stored);
 
   // The rename itself must reach the disk before the run goes on.
   SysResult dir = platform_.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir.failed()) raiseFailure(transferFailure(dir.error), site);
+  if (dir.failed()) raiseFailure(transferFailure(dir.error), site, refusedOn(".", dir.error));
   SysResult dirSynced = platform_.fsync(static_cast<int>(dir.value));
   platform_.close(static_cast<int>(dir.value));
   // EINVAL: the file system keeps no directory to flush.
-  if (dirSynced.failed() && dirSynced.error != EINVAL) raiseFailure(transferFailure(dirSynced.error), site);
+  if (dirSynced.failed() && dirSynced.error != EINVAL)
+    raiseFailure(transferFailure(dirSynced.error), site, refusedOn(".", dirSynced.error));
 }
 
 void TextFile::close(const CallSite& site) {
@@ -295,9 +310,10 @@ void TextFile::close(const CallSite& site) {
     case ChannelMode::Record: break;
   }
   int fd = channel_.handle;
+  std::string stored = channel_.storedName;
   channel_ = FileChannel{};
   SysResult closed = platform_.close(fd);
-  if (closed.failed()) raiseFailure(transferFailure(closed.error), site);
+  if (closed.failed()) raiseFailure(transferFailure(closed.error), site, refusedOn(stored, closed.error));
 }
 
 void closeChannelAtEnd(Platform& platform, FileChannel& channel) {

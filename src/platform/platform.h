@@ -31,6 +31,7 @@ struct FileInfo {
   long long size = 0;
   dev_t device = 0;
   ino_t inode = 0;
+  dev_t deviceNumber = 0;  // of a device file: the device it stands for (st_rdev)
 };
 
 // Receives the names of a directory's entries, one call for each.

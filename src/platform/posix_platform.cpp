@@ -49,6 +49,7 @@ void fill(const struct stat& st, FileInfo& info) {
   info.size = st.st_size;
   info.device = st.st_dev;
   info.inode = st.st_ino;
+  info.deviceNumber = st.st_rdev;
   info.owner = st.st_uid;
   info.group = st.st_gid;
 }

@@ -2,12 +2,21 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include "text/number_form.h"
 
 namespace nightjob {
 
 ConsoleAttachment findConsoleAttachment(Platform& platform) {
   return ConsoleAttachment{platform.isTerminal(STDIN_FILENO), platform.isTerminal(STDOUT_FILENO)};
+}
+
+void raiseOutsideScreen(int rows, int columns, int row, int column, const CallSite& site) {
+  std::string reason = row < 1 || row > rows
+                           ? std::to_string(rows) + " rows; removal lines need " + std::to_string(row)
+                           : std::to_string(columns) + " columns; removal lines need " + std::to_string(column);
+  raiseFailure(FailureNumber::IllegalFunctionCall, site, {"terminal", std::move(reason)});
 }
 
 void Console::writeTextLine(std::string_view text) {

@@ -15,6 +15,10 @@ struct ConsoleAttachment {
 
 ConsoleAttachment findConsoleAttachment(Platform& platform);
 
+// "Illegal function call" for a cursor placement outside a screen of
+// `rows` by `columns`, naming the terminal and what it lacks.
+[[noreturn]] void raiseOutsideScreen(int rows, int columns, int row, int column, const CallSite& site);
+
 // The run's console: the screen of the terminal on standard output, or the
 // redirected standard output as a byte stream. Decided once, at start.
 class Console {

@@ -281,7 +281,7 @@ void ScreenConsole::lineEnd() {
 }
 
 void ScreenConsole::placeCursor(int row, int column, const CallSite& site) {
-  if (row < 1 || row > rows_ || column < 1 || column > columns_) raiseFailure(FailureNumber::IllegalFunctionCall, site);
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) raiseOutsideScreen(rows_, columns_, row, column, site);
   activate();
   flush();
   row_ = row;
