@@ -47,6 +47,8 @@ SysResult ForwardingPlatform::readWithTimeout(int fd, void* buffer, std::size_t 
   return target_.readWithTimeout(fd, buffer, count, timeoutMilliseconds);
 }
 SysResult ForwardingPlatform::discardInput(int fd) { return target_.discardInput(fd); }
+SysResult ForwardingPlatform::openTerminalForReading(int fd) { return target_.openTerminalForReading(fd); }
+bool ForwardingPlatform::isReadable(int fd) { return target_.isReadable(fd); }
 
 std::vector<std::string> ForwardingPlatform::environment() { return target_.environment(); }
 SysResult ForwardingPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments) {

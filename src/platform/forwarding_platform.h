@@ -40,6 +40,8 @@ class ForwardingPlatform : public Platform {
   SysResult terminalSize(int fd, TerminalSize& size) override;
   SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override;
   SysResult discardInput(int fd) override;
+  SysResult openTerminalForReading(int fd) override;
+  bool isReadable(int fd) override;
 
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;

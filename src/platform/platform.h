@@ -101,6 +101,12 @@ class Platform {
   virtual SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) = 0;
   // Discards input typed but not yet read.
   virtual SysResult discardInput(int fd) = 0;
+  // Opens the terminal that `fd` is on afresh, for reading only and never
+  // as the controlling terminal (ttyname, then O_RDONLY|O_NOCTTY): value is
+  // the new descriptor.
+  virtual SysResult openTerminalForReading(int fd) = 0;
+  // True when `fd` was opened with read access.
+  virtual bool isReadable(int fd) = 0;
 
   // Processes.
   // The environment strings of the process, as NAME=VALUE.

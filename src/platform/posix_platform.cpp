@@ -198,6 +198,17 @@ class PosixPlatform final : public Platform {
 
   SysResult discardInput(int fd) override { return resultOf(::tcflush(fd, TCIFLUSH)); }
 
+  SysResult openTerminalForReading(int fd) override {
+    char name[256];
+    if (int error = ::ttyname_r(fd, name, sizeof name)) return {-1, error};
+    return open(name, O_RDONLY | O_NOCTTY, 0);
+  }
+
+  bool isReadable(int fd) override {
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+  }
+
   std::vector<std::string> environment() override {
     std::vector<std::string> strings;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) strings.emplace_back(*entry);

@@ -26,6 +26,7 @@ std::unique_ptr<Console> startUp(Platform& platform) {
 
   ConsoleAttachment attachment = findConsoleAttachment(platform);
   if (!attachment.output) return std::make_unique<StreamConsole>(platform);
+  attachment.replies = openTerminalReplies(platform);
   // The handler knows the console before it touches the terminal, so a
   // signal at any moment finds the terminal put back.
   auto screen = std::make_unique<ScreenConsole>(platform, attachment);

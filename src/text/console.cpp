@@ -12,6 +12,12 @@ ConsoleAttachment findConsoleAttachment(Platform& platform) {
   return ConsoleAttachment{platform.isTerminal(STDIN_FILENO), platform.isTerminal(STDOUT_FILENO)};
 }
 
+int openTerminalReplies(Platform& platform) {
+  SysResult opened = platform.openTerminalForReading(STDOUT_FILENO);
+  if (!opened.failed()) return static_cast<int>(opened.value);
+  return platform.isReadable(STDOUT_FILENO) ? STDOUT_FILENO : -1;
+}
+
 void raiseOutsideScreen(int rows, int columns, int row, int column, const CallSite& site) {
   std::string reason = row < 1 || row > rows
                            ? std::to_string(rows) + " rows; removal lines need " + std::to_string(row)

@@ -7,13 +7,22 @@
 
 namespace nightjob {
 
-// Whether standard input and standard output are the console (a terminal).
+// Whether standard input and standard output are the console (a terminal),
+// and the descriptor the screen reads the terminal's replies from (-1: none,
+// so the cursor is never asked for).
 struct ConsoleAttachment {
   bool input = false;
   bool output = false;
+  int replies = -1;
 };
 
 ConsoleAttachment findConsoleAttachment(Platform& platform);
+
+// The descriptor for the replies of the terminal on standard output: that
+// terminal opened anew for reading, so that a write-only standard output
+// can still be answered; else standard output itself when it was opened for
+// reading; else -1.
+int openTerminalReplies(Platform& platform);
 
 // "Illegal function call" for a cursor placement outside a screen of
 // `rows` by `columns`, naming the terminal and what it lacks.

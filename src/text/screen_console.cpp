@@ -98,7 +98,7 @@ std::optional<std::pair<int, int>> lastPositionReport(std::string_view reply) {
 }  // namespace
 
 ScreenConsole::ScreenConsole(Platform& platform, ConsoleAttachment attachment)
-    : platform_(platform), keyboard_(attachment.input), utf8_(localeIsUtf8(platform)) {
+    : platform_(platform), keyboard_(attachment.input), replies_(attachment.replies), utf8_(localeIsUtf8(platform)) {
   TerminalSize size;
   if (!platform_.terminalSize(STDOUT_FILENO, size).failed() && size.rows >= 2 && size.columns >= 1) {
     rows_ = size.rows;
@@ -132,14 +132,14 @@ void ScreenConsole::readCursor() {
   row_ = rows_;
   column_ = 1;
   terminalAtCursor_ = false;
-  if (!settingsTaken_ || !reportAnswered_) return;
+  if (!settingsTaken_ || !reportAnswered_ || replies_ < 0) return;
 
   writeOut(kAskPosition.data(), kAskPosition.size());
   std::string reply;
   std::size_t status = std::string::npos;
   while (status == std::string::npos && reply.size() < kLongestReply) {
     char chunk[256];
-    SysResult got = platform_.readWithTimeout(STDOUT_FILENO, chunk, sizeof chunk, kReportTimeoutMilliseconds);
+    SysResult got = platform_.readWithTimeout(replies_, chunk, sizeof chunk, kReportTimeoutMilliseconds);
     if (got.failed() || got.value == 0) break;
     reply.append(chunk, static_cast<std::size_t>(got.value));
     status = reply.find(kStatusReply);
@@ -385,6 +385,8 @@ void ScreenConsole::restore() {
     writeOut(sequence, static_cast<std::size_t>(end - sequence));
   }
   if (settingsTaken_ && platform_.inForeground(STDOUT_FILENO)) platform_.setTerminalMode(STDOUT_FILENO, found_);
+  // A reply that came too late must not be read by the next program.
+  if (!reportAnswered_ && replies_ >= 0) platform_.discardInput(replies_);
 }
 
 }  // namespace nightjob
