@@ -47,8 +47,20 @@ std::string DryRunPlatform::directoryOf(const std::string& key) {
 }
 
 FileInfo DryRunPlatform::infoOf(const Node& node) {
-  return FileInfo{EntryType::Regular, node.mode, node.owner, node.group, static_cast<long long>(node.bytes.size()),
-                  node.device,        node.inode};
+  FileInfo info{EntryType::Regular, node.mode, node.owner, node.group, static_cast<long long>(node.bytes.size()),
+                node.device,        node.inode};
+  info.links = 1;
+  return info;
+}
+
+SysResult DryRunPlatform::mayChangeEntriesBeside(const std::string& key) {
+  std::string directory = directoryOf(key);
+  FileInfo info;
+  SysResult looked = target().lstat(joined(directory, "."), info);
+  if (looked.failed()) return looked;
+  // A directory that has been removed takes no new entry.
+  if (info.links == 0) return refused(ENOENT);
+  return target().access(directory, W_OK | X_OK);
 }
 
 const DryRunPlatform::Entry* DryRunPlatform::overlaid(const std::string& key) const {
@@ -130,6 +142,8 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
       return openNode(*entry, key, flags);
     }
     if (!creates) return refused(ENOENT);
+    SysResult allowed = mayChangeEntriesBeside(key);
+    if (allowed.failed()) return allowed;
     return openNode(newNode(key, mode), key, flags);
   }
 
@@ -144,10 +158,9 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
   SysResult looked = target().lstat(key, info);
   if (looked.failed()) {
     if (looked.error != ENOENT || !creates) return looked;
-    // The directory it would be made in must be there.
-    FileInfo directory;
-    SysResult parent = target().lstat(joined(directoryOf(key), "."), directory);
-    if (parent.failed()) return parent;
+    // The directory it would be made in must be there and take it.
+    SysResult allowed = mayChangeEntriesBeside(key);
+    if (allowed.failed()) return allowed;
     return openNode(newNode(key, mode), key, flags);
   }
   if (creates && (flags & O_EXCL)) return refused(EEXIST);
@@ -292,6 +305,8 @@ SysResult DryRunPlatform::unlink(const std::string& path) {
   SysResult there = exists(key, info);
   if (there.failed()) return there;
   if (info.type == EntryType::Directory) return refused(EISDIR);
+  SysResult allowed = mayChangeEntriesBeside(key);
+  if (allowed.failed()) return allowed;
   overlay_[key] = nullptr;
   record_.deletedNames.push_back(path);
   return kDone;
@@ -307,6 +322,11 @@ SysResult DryRunPlatform::renameEntry(const std::string& from, const std::string
   } else {
     SysResult copied = copyOfReal(fromKey, node);
     if (copied.failed()) return copied;
+  }
+
+  for (const std::string* key : {&fromKey, &toKey}) {
+    SysResult allowed = mayChangeEntriesBeside(*key);
+    if (allowed.failed()) return allowed;
   }
 
   FileInfo existing;

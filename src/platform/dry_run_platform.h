@@ -29,10 +29,13 @@ struct DryRunRecord {
 // Paths are taken as written (a leading "./" aside): the run names its
 // files plainly in the current directory. Only regular files are held in
 // the overlay; a file that is written through a symbolic link is held
-// under the link's name. What cannot be asked without a change is not
-// foreseen: whether the directory would take a new entry or let one go,
-// whether the disk has room; and a file that may be written but not read
-// cannot be copied, so opening it for writing without truncating fails.
+// under the link's name. Whether the directory would take a new entry or
+// let one go is asked of the real one (removed, or not writable and
+// searchable by the process), as the real call would find it. What cannot
+// be asked without a change is not foreseen: whether the disk has room, a
+// sticky directory's say over another user's entry; and a file that may be
+// written but not read cannot be copied, so opening it for writing without
+// truncating fails.
 class DryRunPlatform final : public ForwardingPlatform {
  public:
   explicit DryRunPlatform(Platform& real) : ForwardingPlatform(real) {}
@@ -101,6 +104,10 @@ class DryRunPlatform final : public ForwardingPlatform {
   // The key of the directory named by `path`, "." for the current one.
   static std::string directoryKeyOf(const std::string& path);
   static FileInfo infoOf(const Node& node);
+  // Whether the real directory that holds the entry `key` would let an
+  // entry be made, removed or renamed there: the refusal the real call
+  // would meet, asked without a change.
+  SysResult mayChangeEntriesBeside(const std::string& key);
 
   // The overlay's entry for a key: nullptr when the overlay does not hold
   // the key at all.

@@ -34,6 +34,7 @@ SysResult ForwardingPlatform::listDirectory(const std::string& path, const Entry
   return target_.listDirectory(path, each);
 }
 unsigned ForwardingPlatform::umask() { return target_.umask(); }
+SysResult ForwardingPlatform::access(const std::string& path, int mode) { return target_.access(path, mode); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
 void ForwardingPlatform::sleepMilliseconds(int milliseconds) { target_.sleepMilliseconds(milliseconds); }

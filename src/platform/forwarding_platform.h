@@ -29,6 +29,7 @@ class ForwardingPlatform : public Platform {
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
   unsigned umask() override;
+  SysResult access(const std::string& path, int mode) override;
 
   LocalTime localTime() override;
   void sleepMilliseconds(int milliseconds) override;

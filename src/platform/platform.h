@@ -32,6 +32,7 @@ struct FileInfo {
   dev_t device = 0;
   ino_t inode = 0;
   dev_t deviceNumber = 0;  // of a device file: the device it stands for (st_rdev)
+  nlink_t links = 0;       // 0 for a directory that has been removed
 };
 
 // Receives the names of a directory's entries, one call for each.
@@ -85,6 +86,9 @@ class Platform {
   virtual SysResult listDirectory(const std::string& path, const EntryNames& each) = 0;
   // The process's file-creation mask, without changing it.
   virtual unsigned umask() = 0;
+  // Whether the process, by its effective ids, may access `path` in the
+  // ways of `mode` (R_OK, W_OK, X_OK): asked without a change.
+  virtual SysResult access(const std::string& path, int mode) = 0;
 
   // Clock.
   virtual LocalTime localTime() = 0;

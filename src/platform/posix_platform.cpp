@@ -50,6 +50,7 @@ void fill(const struct stat& st, FileInfo& info) {
   info.device = st.st_dev;
   info.inode = st.st_ino;
   info.deviceNumber = st.st_rdev;
+  info.links = st.st_nlink;
   info.owner = st.st_uid;
   info.group = st.st_gid;
 }
@@ -146,6 +147,10 @@ class PosixPlatform final : public Platform {
     mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
+  }
+
+  SysResult access(const std::string& path, int mode) override {
+    return resultOf(::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS));
   }
 
   LocalTime localTime() override {

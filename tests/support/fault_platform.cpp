@@ -136,6 +136,11 @@ SysResult FaultPlatform::listDirectory(const std::string& path, const EntryNames
   return FakePlatform::listDirectory(path, each);
 }
 
+SysResult FaultPlatform::access(const std::string& path, int mode) {
+  if (int error = enter("access", path)) return failedWith(error);
+  return FakePlatform::access(path, mode);
+}
+
 bool FaultPlatform::isTerminal(int) { return terminal; }
 
 bool FaultPlatform::inForeground(int) { return terminal; }
