@@ -48,7 +48,9 @@ std::string failureReportText(const RunFailure& failure) {
   char address[10];
   (void)std::snprintf(address, sizeof address, "%04X:%04X", failure.location().segment, failure.location().offset);
   std::string text(failureText(failure.number()));
-  text += " in module NIGHTJOB at address ";
+  text += " in module ";
+  text += kModuleName;
+  text += " at address ";
   text += address;
   return text;
 }
