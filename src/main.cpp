@@ -1,6 +1,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   } catch (const RunFailure& failure) {
     return failureEnd(services, failure);
   } catch (const std::bad_alloc&) {
-    return failureEnd(services, RunFailure(FailureNumber::OutOfMemory, CallSite::current()));
+    return failureEnd(services,
+                      RunFailure(FailureNumber::OutOfMemory, CallSite::current(), {"memory", errorText(ENOMEM)}));
   }
 }

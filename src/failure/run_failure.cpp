@@ -35,8 +35,9 @@ std::string_view failureText(FailureNumber number) {
 }
 
 FailureLocation locationOf(const CallSite& site) {
-  // FNV-1a over the file, line and column of the call: stable for a build,
-  // and unrelated to the failure number or the line number as shown.
+  // FNV-1a over the file (its path within the source tree, as the build
+  // gives it), line and column of the call: the same for every build of one
+  // source, and unrelated to the failure number or the line number as shown.
   std::uint32_t hash = 2166136261u;
   auto mix = [&hash](const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);

@@ -79,7 +79,7 @@ struct FailureLocation {
 };
 
 // Names a call site by a pair that is the same for the same call in every
-// run of one build and differs between calls.
+// build of one source tree, wherever it lies, and differs between calls.
 FailureLocation locationOf(const CallSite& site);
 
 // What failed in POSIX terms, for the line the failure end writes on

@@ -29,18 +29,22 @@ constexpr int kMostProbedLettersWhenSmall = 4;
 constexpr long long kLargestReservation = 64LL * 1024 * 1024;
 constexpr std::size_t kSmallestEntryBytes = 8;
 
+// The reason given for a name that name resolution refuses.
+constexpr std::string_view kNotAFileName = "not a valid file name";
+
 // The failure of a lookup that could not be made: the directory could not
-// be searched or read.
-[[noreturn]] void raiseLookupFailure(int error, const CallSite& site) {
+// be searched or read. `path` is what the refused call was given.
+[[noreturn]] void raiseLookupFailure(int error, const std::string& path, const CallSite& site) {
+  FailureDetail detail{path, errorText(error)};
   Refusal refusal = refusalOf(error);
-  if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site);
+  if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site, detail);
   switch (refusal) {
     case Refusal::NoSuchEntry:
-    case Refusal::NoSuchDirectory: raiseFailure(FailureNumber::PathNotFound, site);
-    case Refusal::NoFreeHandle: raiseFailure(FailureNumber::TooManyFiles, site);
-    case Refusal::NoMemory: raiseFailure(FailureNumber::OutOfMemory, site);
-    case Refusal::BadName: raiseFailure(FailureNumber::BadFileName, site);
-    default: raiseFailure(FailureNumber::PathFileAccessError, site);
+    case Refusal::NoSuchDirectory: raiseFailure(FailureNumber::PathNotFound, site, detail);
+    case Refusal::NoFreeHandle: raiseFailure(FailureNumber::TooManyFiles, site, detail);
+    case Refusal::NoMemory: raiseFailure(FailureNumber::OutOfMemory, site, detail);
+    case Refusal::BadName: raiseFailure(FailureNumber::BadFileName, site, detail);
+    default: raiseFailure(FailureNumber::PathFileAccessError, site, detail);
   }
 }
 
@@ -79,8 +83,9 @@ bool startsFolded(std::string_view name, std::string_view foldedPrefix) {
 void Directory::checkName(std::string_view name, bool patternAllowed, const CallSite& site) {
   FailureNumber refusal{};
   std::optional<ResolvedName> resolved = resolveName(name, patternAllowed, refusal);
-  if (!resolved) raiseFailure(refusal, site);
-  if (viewOf(resolved->directory, site) == nullptr) raiseFailure(FailureNumber::PathNotFound, site);
+  if (!resolved) raiseFailure(refusal, site, {std::string(name), std::string(kNotAFileName)});
+  if (viewOf(resolved->directory, site) == nullptr)
+    raiseFailure(FailureNumber::PathNotFound, site, {resolved->directory, errorText(ENOENT)});
 }
 
 std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallSite& site) {
@@ -107,7 +112,7 @@ std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallS
     DirectoryEntry entry{joined(resolved->directory, stored), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (!looked.failed()) return entry;
-    if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, site);
+    if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, entry.name, site);
     noteRemoved(entry.name);
   }
   return std::nullopt;
@@ -143,7 +148,7 @@ std::vector<DirectoryEntry> Directory::matching(std::string_view pattern, const 
     DirectoryEntry entry{joined(resolved->directory, nameAt(*view, start)), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (looked.failed()) {
-      if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, site);
+      if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, entry.name, site);
       markGone(*view, start);
     } else if (isDeletable(entry.info)) {
       found.push_back(std::move(entry));
@@ -191,10 +196,11 @@ Directory::View* Directory::viewOf(const std::string& directory, const CallSite&
   // The entry "." inside it exists exactly when the path names a
   // directory, links followed.
   FileInfo info;
-  SysResult looked = platform_.lstat(joined(directory, "."), info);
+  std::string self = joined(directory, ".");
+  SysResult looked = platform_.lstat(self, info);
   if (looked.failed()) {
     if (isAbsence(looked.error) && !directory.empty()) return nullptr;
-    raiseLookupFailure(looked.error, site);
+    raiseLookupFailure(looked.error, self, site);
   }
   View& view = views_[directory];
   view.bytes = info.size;
@@ -212,14 +218,16 @@ void Directory::takeListing(View& view, const std::string& directory, const Call
   auto hint = static_cast<std::size_t>(std::clamp(view.bytes, 0LL, kLargestReservation));
   names.reserve(hint);
   starts.reserve(hint / kSmallestEntryBytes);
-  SysResult listed = platform_.listDirectory(directory.empty() ? "." : directory, [&](std::string_view name) {
+  std::string listedPath = directory.empty() ? "." : directory;
+  SysResult listed = platform_.listDirectory(listedPath, [&](std::string_view name) {
     if (isHiddenName(name)) return;
     starts.push_back(static_cast<std::uint32_t>(names.size()));
     names += name;
     names += '\0';
   });
-  if (listed.failed()) raiseLookupFailure(listed.error, site);
-  if (names.size() > std::numeric_limits<std::uint32_t>::max()) raiseFailure(FailureNumber::OutOfMemory, site);
+  if (listed.failed()) raiseLookupFailure(listed.error, listedPath, site);
+  if (names.size() > std::numeric_limits<std::uint32_t>::max())
+    raiseFailure(FailureNumber::OutOfMemory, site, {listedPath, errorText(ENOMEM)});
   sortByFoldedName(starts, names);
   view.variants.clear();
   view.names = std::move(names);
@@ -261,7 +269,8 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
     DirectoryEntry entry{joined(directory, variant), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (looked.failed()) {
-      if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, site);
+      // Named as the run asked for it: the variant asked need not exist.
+      if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, joined(directory, last), site);
       continue;
     }
     present.push_back(std::move(entry));

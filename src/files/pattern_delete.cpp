@@ -13,8 +13,13 @@ bool isOpenOn(const FileChannel& channel, const DirectoryEntry& entry) {
 // A read-only match stops the delete, as the program itself judges it:
 // POSIX would let the entry go.
 void checkDeletable(const FileChannel& channel, const DirectoryEntry& entry, const CallSite& site) {
-  if (isOpenOn(channel, entry)) raiseFailure(FailureNumber::FileAlreadyOpen, site);
-  if ((entry.info.mode & 0222) == 0) raiseFailure(FailureNumber::PathFileAccessError, site);
+  if (isOpenOn(channel, entry)) raiseFailure(FailureNumber::FileAlreadyOpen, site, {entry.name, "already open"});
+  if ((entry.info.mode & 0222) == 0) raiseFailure(FailureNumber::PathFileAccessError, site, {entry.name, "read-only"});
+}
+
+// Nothing matched: the pattern (or the plain name) is all there is to name.
+[[noreturn]] void raiseNothingToDelete(std::string_view pattern, const CallSite& site) {
+  raiseFailure(FailureNumber::FileNotFound, site, {std::string(pattern), "no file to delete"});
 }
 
 }  // namespace
@@ -23,15 +28,16 @@ void patternDelete(Platform& platform, Directory& directory, const FileChannel& 
                    const CallSite& site) {
   directory.checkName(pattern, true, site);
   std::vector<DirectoryEntry> matches = directory.matching(pattern, site);
-  if (matches.empty()) raiseFailure(FailureNumber::FileNotFound, site);
+  if (matches.empty()) raiseNothingToDelete(pattern, site);
   for (const DirectoryEntry& entry : matches) {
     checkDeletable(channel, entry, site);
     SysResult removed = platform.unlink(entry.name);
     if (removed.failed()) {
+      FailureDetail detail{entry.name, errorText(removed.error)};
       Refusal refusal = refusalOf(removed.error);
-      if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site);
-      if (refusal == Refusal::AccessDenied) raiseFailure(FailureNumber::PathFileAccessError, site);
-      raiseFailure(FailureNumber::FileNotFound, site);
+      if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site, detail);
+      if (refusal == Refusal::AccessDenied) raiseFailure(FailureNumber::PathFileAccessError, site, detail);
+      raiseFailure(FailureNumber::FileNotFound, site, detail);
     }
     directory.noteRemoved(entry.name);
   }
@@ -41,7 +47,7 @@ DirectoryEntry deletableEntry(Directory& directory, const FileChannel& channel, 
                               const CallSite& site) {
   directory.checkName(name, false, site);
   std::vector<DirectoryEntry> matches = directory.matching(name, site);
-  if (matches.empty()) raiseFailure(FailureNumber::FileNotFound, site);
+  if (matches.empty()) raiseNothingToDelete(name, site);
   checkDeletable(channel, matches.front(), site);
   return matches.front();
 }

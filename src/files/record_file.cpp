@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "failure/device_failure.h"
 #include "files/data_file.h"
@@ -32,19 +34,20 @@ bool isReadOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 }
 
 // The failure of a refused read or write (a write to a file opened for
-// reading only, for instance).
-[[noreturn]] void raiseTransferFailure(int error, const CallSite& site) {
-  if (auto failure = deviceFailureOf(refusalOf(error))) raiseFailure(*failure, site);
-  raiseFailure(FailureNumber::PathFileAccessError, site);
+// reading only, for instance), told as `detail`.
+[[noreturn]] void raiseTransferFailure(int error, const FailureDetail& detail, const CallSite& site) {
+  if (auto failure = deviceFailureOf(refusalOf(error))) raiseFailure(*failure, site, detail);
+  raiseFailure(FailureNumber::PathFileAccessError, site, detail);
 }
 
 }  // namespace
 
 void RecordFile::checkOpen(std::string_view name, int recordLength, const CallSite& site) {
   directory_.checkName(name, false, site);
-  if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site);
+  if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site, {channel_.storedName, "already open"});
   if (recordLength < 1 || recordLength > std::numeric_limits<std::int16_t>::max()) {
-    raiseFailure(FailureNumber::IllegalFunctionCall, site);
+    raiseFailure(FailureNumber::IllegalFunctionCall, site,
+                 {std::string(name), "record length " + std::to_string(recordLength)});
   }
 }
 
@@ -92,7 +95,7 @@ void RecordFile::createWhole(std::string_view name, int recordLength, const Call
   std::string path = resolveName(name, false, ignored)->path();
   std::string temporary = replacementNameFor(path);
   SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
-  if (created.failed()) raiseOpenFailure(created.error, true, temporary, site);
+  if (created.failed()) raiseOpenFailure(created.error, true, path, site);
 
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::Record;
@@ -103,27 +106,35 @@ void RecordFile::createWhole(std::string_view name, int recordLength, const Call
 }
 
 long long RecordFile::size(const CallSite& site) {
-  if (channel_.mode != ChannelMode::Record) raiseFailure(FailureNumber::BadFileNameOrNumber, site);
+  if (channel_.mode != ChannelMode::Record)
+    raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
   FileInfo info;
   SysResult looked = platform_.fstat(channel_.handle, info);
-  if (looked.failed()) raiseTransferFailure(looked.error, site);
+  if (looked.failed()) raiseTransferFailure(looked.error, {channel_.storedName, errorText(looked.error)}, site);
   return info.size;
 }
 
 off_t RecordFile::positionOf(std::int32_t n, std::size_t length, const CallSite& site) const {
-  if (n <= 0) raiseFailure(FailureNumber::BadRecordNumber, site);
-  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site);
-  if (channel_.mode != ChannelMode::Record) raiseFailure(FailureNumber::BadFileMode, site);
-  if (length > static_cast<std::size_t>(channel_.recordLength)) raiseFailure(FailureNumber::BadRecordLength, site);
+  FailureDetail noRecord{channel_.storedName, "no record " + std::to_string(n)};
+  if (n <= 0) raiseFailure(FailureNumber::BadRecordNumber, site, noRecord);
+  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+  if (channel_.mode != ChannelMode::Record)
+    raiseFailure(FailureNumber::BadFileMode, site, {channel_.storedName, "not a record file"});
+  if (length > static_cast<std::size_t>(channel_.recordLength)) {
+    raiseFailure(FailureNumber::BadRecordLength, site,
+                 {channel_.storedName,
+                  std::to_string(length) + " bytes for records of " + std::to_string(channel_.recordLength)});
+  }
   std::uint64_t position = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(channel_.recordLength);
-  if (position > std::numeric_limits<std::uint32_t>::max()) raiseFailure(FailureNumber::BadRecordNumber, site);
+  if (position > std::numeric_limits<std::uint32_t>::max())
+    raiseFailure(FailureNumber::BadRecordNumber, site, noRecord);
   return static_cast<off_t>(position);
 }
 
 void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
   SysResult got = platform_.pread(channel_.handle, record.data(), record.size(), position);
-  if (got.failed()) raiseTransferFailure(got.error, site);
+  if (got.failed()) raiseTransferFailure(got.error, {channel_.storedName, errorText(got.error)}, site);
   channel_.currentRecord = n;
   // What lies beyond the end of the file reads as zero bytes.
   auto delivered = static_cast<std::size_t>(got.value);
@@ -138,12 +149,17 @@ void RecordFile::write(std::int32_t n, std::span<const char> record, const CallS
   if (full) {
     // The bytes taken stay; the channel is released at once, and a new
     // file's temporary file goes.
+    FailureDetail detail{channel_.storedName, errorText(put.failed() ? put.error : ENOSPC)};
     platform_.close(channel_.handle);
     if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
     channel_ = FileChannel{};
-    raiseFailure(FailureNumber::DiskFull, site);
+    raiseFailure(FailureNumber::DiskFull, site, std::move(detail));
   }
-  if (put.failed()) raiseTransferFailure(put.error, site);
+  // A file opened for reading only refuses the write with EBADF; what
+  // matters to the operator is why it was opened so.
+  if (put.failed())
+    raiseTransferFailure(put.error, {channel_.storedName, channel_.readOnly ? "read-only" : errorText(put.error)},
+                         site);
   channel_.currentRecord = n;
 }
 
@@ -157,18 +173,20 @@ void RecordFile::close(const CallSite& site) {
     return;
   }
   SysResult closed = platform_.close(channel_.handle);
+  FailureDetail detail{channel_.storedName, closed.failed() ? errorText(closed.error) : std::string()};
   channel_ = FileChannel{};
   // The descriptor is released either way; a device error is still told,
   // since written records may not have reached the disk.
   if (closed.failed()) {
-    if (auto failure = deviceFailureOf(refusalOf(closed.error))) raiseFailure(*failure, site);
-    if (refusalOf(closed.error) == Refusal::DiskFull) raiseFailure(FailureNumber::DiskFull, site);
+    if (auto failure = deviceFailureOf(refusalOf(closed.error))) raiseFailure(*failure, site, detail);
+    if (refusalOf(closed.error) == Refusal::DiskFull) raiseFailure(FailureNumber::DiskFull, site, detail);
   }
 }
 
 std::int32_t recordNumberOf(float slotNumber, const CallSite& site) {
   float rounded = std::nearbyint(slotNumber);
-  if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f)) raiseFailure(FailureNumber::Overflow, site);
+  if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f))
+    raiseFailure(FailureNumber::Overflow, site, {"", "number too large"});
   return static_cast<std::int32_t>(rounded);
 }
 

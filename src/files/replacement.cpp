@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "files/refusal_failures.h"
+#include "platform/refusal.h"
 
 namespace nightjob {
 
@@ -33,12 +34,12 @@ void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::
   if (synced.failed()) {
     platform.close(fd);
     platform.unlink(temporary);
-    raiseFailure(transferFailure(synced.error), site);
+    raiseFailure(transferFailure(synced.error), site, {storedName, errorText(synced.error)});
   }
   SysResult closed = platform.close(fd);
   if (closed.failed()) {
     platform.unlink(temporary);
-    raiseFailure(transferFailure(closed.error), site);
+    raiseFailure(transferFailure(closed.error), site, {storedName, errorText(closed.error)});
   }
 
   bool overExisting = how == Replacement::OverExisting;
@@ -46,17 +47,19 @@ void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::
       overExisting ? platform.rename(temporary, storedName) : platform.renameNoReplace(temporary, storedName);
   if (moved.failed()) {
     platform.unlink(temporary);
-    raiseFailure(createFailure(moved.error), site);
+    raiseFailure(createFailure(moved.error), site, {storedName, errorText(moved.error)});
   }
   if (!overExisting) directory.noteCreated(storedName);
 
   // The rename itself must reach the disk before the run goes on.
   SysResult dir = platform.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir.failed()) raiseFailure(transferFailure(dir.error), site);
+  if (dir.failed()) raiseFailure(transferFailure(dir.error), site, {".", errorText(dir.error)});
   SysResult dirSynced = platform.fsync(static_cast<int>(dir.value));
   platform.close(static_cast<int>(dir.value));
   // EINVAL: the file system keeps no directory to flush.
-  if (dirSynced.failed() && dirSynced.error != EINVAL) raiseFailure(transferFailure(dirSynced.error), site);
+  if (dirSynced.failed() && dirSynced.error != EINVAL) {
+    raiseFailure(transferFailure(dirSynced.error), site, {".", errorText(dirSynced.error)});
+  }
 }
 
 }  // namespace nightjob

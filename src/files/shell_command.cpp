@@ -11,38 +11,44 @@ constexpr const char* kDefaultShell = "/bin/sh";
 
 // The value of the first environment string that begins exactly with
 // "COMSPEC=", or the default shell.
-std::string shellProgram(Platform& platform) {
+ShellCommand::Shell shellProgram(Platform& platform) {
   for (const std::string& entry : platform.environment()) {
-    if (entry.starts_with(kShellVariable)) return entry.substr(kShellVariable.size());
+    if (entry.starts_with(kShellVariable)) return ShellCommand::Shell{entry.substr(kShellVariable.size()), "COMSPEC"};
   }
-  return kDefaultShell;
+  return ShellCommand::Shell{kDefaultShell, kDefaultShell};
 }
 
 }  // namespace
 
 ShellCommand prepareShellCommand(Platform& platform, std::string_view command, const CallSite& site) {
-  if (command.size() > kLongestCommand) raiseFailure(FailureNumber::IllegalFunctionCall, site);
-  std::string shell = shellProgram(platform);
+  if (command.size() > kLongestCommand) {
+    raiseFailure(FailureNumber::IllegalFunctionCall, site,
+                 {"command", std::to_string(command.size()) + " characters, longer than 124"});
+  }
+  ShellCommand::Shell shell = shellProgram(platform);
   // A relative name would start a program found in the game's directory.
-  if (!shell.starts_with('/')) raiseFailure(FailureNumber::IllegalFunctionCall, site);
+  if (!shell.program.starts_with('/')) {
+    raiseFailure(FailureNumber::IllegalFunctionCall, site, {shell.name, "not an absolute path: " + shell.program});
+  }
   return ShellCommand{shell, std::string(command)};
 }
 
 void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
                      const CallSite& site) {
   console.beforeCommand();
-  SysResult ran = platform.runProgram(command.shell, {command.shell, "-c", command.text});
+  SysResult ran = platform.runProgram(command.shell.program, {command.shell.program, "-c", command.text});
   console.afterCommand();
   directory.invalidate();
 
   // The command's own exit status is never looked at; only a shell that
   // could not be started fails.
   if (ran.failed()) {
+    FailureDetail detail{command.shell.name, errorText(ran.error)};
     Refusal refusal = refusalOf(ran.error);
     if (refusal == Refusal::NoMemory) {
-      raiseFailure(FailureNumber::OutOfMemory, site);
+      raiseFailure(FailureNumber::OutOfMemory, site, detail);
     }
-    raiseFailure(FailureNumber::IllegalFunctionCall, site);
+    raiseFailure(FailureNumber::IllegalFunctionCall, site, detail);
   }
 }
 

@@ -12,7 +12,11 @@ namespace nightjob {
 // A command text that has passed the checks made before anything starts,
 // and the shell that is to run it.
 struct ShellCommand {
-  std::string shell;
+  struct Shell {
+    std::string program;
+    std::string name;  // how a failure to start it names it: "COMSPEC" when that chose the program
+  };
+  Shell shell;
   std::string text;
 };
 

@@ -18,21 +18,25 @@ namespace {
 
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
+constexpr std::string_view kReadOnly = "read-only";
 
 bool readOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
-// Writes all of `bytes`; the failure when the file takes fewer: the
-// refusal's own, or "Disk full" when a write stores nothing.
-std::optional<FailureNumber> writeAll(Platform& platform, int fd, const char* bytes, std::size_t count) {
+// Writes all of `bytes`; the errno when the file takes fewer: the refusal's
+// own, or ENOSPC when a write stores nothing.
+std::optional<int> writeAll(Platform& platform, int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     SysResult written = platform.write(fd, bytes, count);
-    if (written.failed()) return transferFailure(written.error);
-    if (written.value == 0) return FailureNumber::DiskFull;
+    if (written.failed()) return written.error;
+    if (written.value == 0) return ENOSPC;
     bytes += written.value;
     count -= static_cast<std::size_t>(written.value);
   }
   return std::nullopt;
 }
+
+// What the standard-error line says of a refused call on the file `name`.
+FailureDetail refusedOn(const std::string& name, int error) { return FailureDetail{name, errorText(error)}; }
 
 // The channel's file as the item reader sees it: read 512 bytes at a time,
 // ended by a read that gives nothing or by a byte 1A.
@@ -45,7 +49,7 @@ class ChannelSource final : public ByteSource {
     if (channel_.endReached) return std::nullopt;
     if (channel_.position == channel_.filled) {
       SysResult got = platform_.read(channel_.handle, channel_.buffer.data(), channel_.buffer.size());
-      if (got.failed()) raiseFailure(transferFailure(got.error), site_);
+      if (got.failed()) raiseFailure(transferFailure(got.error), site_, refusedOn(channel_.storedName, got.error));
       channel_.position = 0;
       channel_.filled = static_cast<std::size_t>(got.value);
       if (got.value == 0) {
@@ -72,12 +76,13 @@ class ChannelSource final : public ByteSource {
 }  // namespace
 
 void TextFile::requireClosed(const CallSite& site) {
-  if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site);
+  if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site, {channel_.storedName, "already open"});
 }
 
 void TextFile::requireMode(ChannelMode mode, const CallSite& site) {
-  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site);
-  if (channel_.mode != mode) raiseFailure(FailureNumber::BadFileMode, site);
+  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+  if (channel_.mode != mode)
+    raiseFailure(FailureNumber::BadFileMode, site, {channel_.storedName, "open for the other direction"});
 }
 
 void TextFile::createForWriting(std::string_view name, const CallSite& site) {
@@ -85,11 +90,12 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   directory_.checkName(name, false, site);
   std::optional<DirectoryEntry> entry = directory_.find(name, site);
   if (entry) requireRegularFile(entry->info, entry->name, site);
-  if (entry && readOnly(entry->info)) raiseFailure(FailureNumber::PathFileAccessError, site);
+  if (entry && readOnly(entry->info))
+    raiseFailure(FailureNumber::PathFileAccessError, site, {entry->name, std::string(kReadOnly)});
 
   std::string stored = entry ? entry->name : std::string(name);
   SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, kNewFileMode);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site, {stored, errorText(opened.error)});
+  if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(stored, opened.error));
   checkOpenDataFile(platform_, static_cast<int>(opened.value), stored, site);
   if (!entry) directory_.noteCreated(stored);
 
@@ -108,9 +114,10 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
     mode = old->info.mode & 0777;
   }
 
+  // The failures name the file replaced, not its temporary stand-in.
   std::string temporary = replacementNameFor(storedName);
   SysResult opened = createTemporary(platform_, temporary, O_WRONLY, mode);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site, {temporary, errorText(opened.error)});
+  if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(storedName, opened.error));
   int fd = static_cast<int>(opened.value);
   // The new file keeps the old one's owner where the process may give it
   // (a run as root over a game-owned directory); otherwise it is the runner's,
@@ -130,7 +137,7 @@ void TextFile::openForReading(std::string_view name, const CallSite& site) {
   directory_.checkName(name, false, site);
   DirectoryEntry entry = existingDataFile(directory_, name, site);
   SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {entry.name, errorText(opened.error)});
+  if (opened.failed()) raiseFailure(openFailure(opened.error), site, refusedOn(entry.name, opened.error));
   int fd = static_cast<int>(opened.value);
   checkOpenDataFile(platform_, fd, entry.name, site);
 
@@ -140,18 +147,19 @@ void TextFile::openForReading(std::string_view name, const CallSite& site) {
   channel_.storedName = entry.name;
 }
 
-void TextFile::abandonOutput(FailureNumber failure, const CallSite& site) {
+void TextFile::abandonOutput(int error, const CallSite& site) {
+  FailureDetail detail = refusedOn(channel_.storedName, error);
   platform_.close(channel_.handle);
   if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
   channel_ = FileChannel{};
-  raiseFailure(failure, site);
+  raiseFailure(transferFailure(error), site, std::move(detail));
 }
 
 void TextFile::flushBuffer(const CallSite& site) {
-  std::optional<FailureNumber> failure = writeAll(platform_, channel_.handle, channel_.buffer.data(), channel_.filled);
+  std::optional<int> error = writeAll(platform_, channel_.handle, channel_.buffer.data(), channel_.filled);
   // A file that took only part of its output is closed here; the blocks
   // written before stay in it (a replacement's temporary file goes).
-  if (failure) abandonOutput(*failure, site);
+  if (error) abandonOutput(*error, site);
   channel_.filled = 0;
 }
 
@@ -179,7 +187,8 @@ Text TextFile::readTextItem(const CallSite& site) {
   requireMode(ChannelMode::TextInput, site);
   ChannelSource source(platform_, channel_, site);
   std::optional<std::string> item = readTextItemFrom(source);
-  if (!item) raiseFailure(FailureNumber::InputPastEndOfFile, site);
+  if (!item)
+    raiseFailure(FailureNumber::InputPastEndOfFile, site, {channel_.storedName, "no text before the end of the file"});
   return *item;
 }
 
@@ -187,7 +196,9 @@ float TextFile::readNumberItem(const CallSite& site) {
   requireMode(ChannelMode::TextInput, site);
   ChannelSource source(platform_, channel_, site);
   std::optional<std::string> item = collectNumberItem(source);
-  if (!item) raiseFailure(FailureNumber::InputPastEndOfFile, site);
+  if (!item)
+    raiseFailure(FailureNumber::InputPastEndOfFile, site,
+                 {channel_.storedName, "no number before the end of the file"});
   return storeSingle(leadingNumberValue(*item, site), site);
 }
 
@@ -212,9 +223,10 @@ void TextFile::close(const CallSite& site) {
     case ChannelMode::Record: break;
   }
   int fd = channel_.handle;
+  std::string stored = channel_.storedName;
   channel_ = FileChannel{};
   SysResult closed = platform_.close(fd);
-  if (closed.failed()) raiseFailure(transferFailure(closed.error), site);
+  if (closed.failed()) raiseFailure(transferFailure(closed.error), site, refusedOn(stored, closed.error));
 }
 
 void closeChannelAtEnd(Platform& platform, FileChannel& channel) {

@@ -58,7 +58,8 @@ class TextFile {
   void append(std::string_view bytes, const CallSite& site);
   void flushBuffer(const CallSite& site);
   void closeReplacement(const CallSite& site);
-  [[noreturn]] void abandonOutput(FailureNumber failure, const CallSite& site);
+  // Closes an output that failed with `error` and raises its failure.
+  [[noreturn]] void abandonOutput(int error, const CallSite& site);
 
   Platform& platform_;
   Directory& directory_;

@@ -48,8 +48,20 @@ std::string DryRunPlatform::directoryOf(const std::string& key) {
 }
 
 FileInfo DryRunPlatform::infoOf(const Node& node) {
-  return FileInfo{EntryType::Regular, node.mode,  node.owner, node.group, static_cast<long long>(node.bytes.size()),
-                  node.device,        node.inode, 1};
+  FileInfo info{EntryType::Regular, node.mode, node.owner, node.group, static_cast<long long>(node.bytes.size()),
+                node.device,        node.inode};
+  info.links = 1;
+  return info;
+}
+
+SysResult DryRunPlatform::mayChangeEntriesBeside(const std::string& key) {
+  std::string directory = directoryOf(key);
+  FileInfo info;
+  SysResult looked = target().lstat(joined(directory, "."), info);
+  if (looked.failed()) return looked;
+  // A directory that has been removed takes no new entry.
+  if (info.links == 0) return refused(ENOENT);
+  return target().access(directory, W_OK | X_OK);
 }
 
 const DryRunPlatform::Entry* DryRunPlatform::overlaid(const std::string& key) const {
@@ -93,10 +105,6 @@ SysResult DryRunPlatform::copyOfReal(const std::string& key, std::shared_ptr<Nod
   return readAll(key, O_NOFOLLOW, node->bytes);
 }
 
-SysResult DryRunPlatform::mayCreate(const std::string& key) {
-  return target().access(joined(directoryOf(key), "."), W_OK | X_OK);
-}
-
 std::shared_ptr<DryRunPlatform::Node> DryRunPlatform::newNode(const std::string& key, unsigned mode) {
   FileInfo directory;
   target().lstat(directoryOf(key), directory);
@@ -135,7 +143,7 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
       return openNode(*entry, key, flags);
     }
     if (!creates) return refused(ENOENT);
-    SysResult allowed = mayCreate(key);
+    SysResult allowed = mayChangeEntriesBeside(key);
     if (allowed.failed()) return allowed;
     return openNode(newNode(key, mode), key, flags);
   }
@@ -151,11 +159,8 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
   SysResult looked = target().lstat(key, info);
   if (looked.failed()) {
     if (looked.error != ENOENT || !creates) return looked;
-    // The directory it would be made in must be there.
-    FileInfo directory;
-    SysResult parent = target().lstat(joined(directoryOf(key), "."), directory);
-    if (parent.failed()) return parent;
-    SysResult allowed = mayCreate(key);
+    // The directory it would be made in must be there and take it.
+    SysResult allowed = mayChangeEntriesBeside(key);
     if (allowed.failed()) return allowed;
     return openNode(newNode(key, mode), key, flags);
   }
@@ -301,6 +306,8 @@ SysResult DryRunPlatform::unlink(const std::string& path) {
   SysResult there = exists(key, info);
   if (there.failed()) return there;
   if (info.type == EntryType::Directory) return refused(EISDIR);
+  SysResult allowed = mayChangeEntriesBeside(key);
+  if (allowed.failed()) return allowed;
   overlay_[key] = nullptr;
   record_.deletedNames.push_back(path);
   return kDone;
@@ -316,6 +323,11 @@ SysResult DryRunPlatform::renameEntry(const std::string& from, const std::string
   } else {
     SysResult copied = copyOfReal(fromKey, node);
     if (copied.failed()) return copied;
+  }
+
+  for (const std::string* key : {&fromKey, &toKey}) {
+    SysResult allowed = mayChangeEntriesBeside(*key);
+    if (allowed.failed()) return allowed;
   }
 
   FileInfo existing;

@@ -29,14 +29,16 @@ struct DryRunRecord {
 // Paths are taken as written (a leading "./" aside): the run names its
 // files plainly in the current directory. Only regular files are held in
 // the overlay; a file that is written through a symbolic link is held
-// under the link's name. A new entry is made only in a directory the run's
-// user may write. What cannot be asked without a change is not foreseen:
-// whether the directory has room for a new entry or would let one go,
-// whether the disk has room; and a file that may be written but not read
-// cannot be copied, so opening it for writing without truncating fails.
-// The identity and the directory lock are taken for real: the dry run asks
-// with the rights the real run would have, and never beside a real run; a
-// file given to another owner is held in the overlay as that owner's.
+// under the link's name. Whether the directory would take a new entry or
+// let one go is asked of the real one (removed, or not writable and
+// searchable by the run's user), as the real call would find it. What
+// cannot be asked without a change is not foreseen: whether the disk has
+// room, a sticky directory's say over another user's entry; and a file that
+// may be written but not read cannot be copied, so opening it for writing
+// without truncating fails. The identity and the directory lock are taken
+// for real: the dry run asks with the rights the real run would have, and
+// never beside a real run; a file given to another owner is held in the
+// overlay as that owner's.
 class DryRunPlatform final : public ForwardingPlatform {
  public:
   explicit DryRunPlatform(Platform& real) : ForwardingPlatform(real) {}
@@ -107,6 +109,10 @@ class DryRunPlatform final : public ForwardingPlatform {
   // The key of the directory named by `path`, "." for the current one.
   static std::string directoryKeyOf(const std::string& path);
   static FileInfo infoOf(const Node& node);
+  // Whether the real directory that holds the entry `key` would let an
+  // entry be made, removed or renamed there: the refusal the real call
+  // would meet, asked without a change.
+  SysResult mayChangeEntriesBeside(const std::string& key);
 
   // The overlay's entry for a key: nullptr when the overlay does not hold
   // the key at all.
@@ -118,9 +124,6 @@ class DryRunPlatform final : public ForwardingPlatform {
   SysResult readAll(const std::string& path, int extraFlags, std::string& bytes);
   // A node holding a copy of the real regular file named by `key`.
   SysResult copyOfReal(const std::string& key, std::shared_ptr<Node>& node);
-  // Whether a new entry may be made for `key`: its directory must be one the
-  // run's user may write.
-  SysResult mayCreate(const std::string& key);
   // A new, empty file; its owner and group are the directory's.
   std::shared_ptr<Node> newNode(const std::string& key, unsigned mode);
   // The node that a change of mode or owner through `fd` applies to: a

@@ -50,7 +50,8 @@ SysResult ForwardingPlatform::readWithTimeout(int fd, void* buffer, std::size_t 
   return target_.readWithTimeout(fd, buffer, count, timeoutMilliseconds);
 }
 SysResult ForwardingPlatform::discardInput(int fd) { return target_.discardInput(fd); }
-SysResult ForwardingPlatform::terminalName(int fd, std::string& path) { return target_.terminalName(fd, path); }
+SysResult ForwardingPlatform::openTerminalForReading(int fd) { return target_.openTerminalForReading(fd); }
+bool ForwardingPlatform::isReadable(int fd) { return target_.isReadable(fd); }
 
 uid_t ForwardingPlatform::effectiveUser() { return target_.effectiveUser(); }
 SysResult ForwardingPlatform::accountGroups(uid_t user, std::vector<gid_t>& groups) {

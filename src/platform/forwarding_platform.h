@@ -43,7 +43,8 @@ class ForwardingPlatform : public Platform {
   SysResult terminalSize(int fd, TerminalSize& size) override;
   SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override;
   SysResult discardInput(int fd) override;
-  SysResult terminalName(int fd, std::string& path) override;
+  SysResult openTerminalForReading(int fd) override;
+  bool isReadable(int fd) override;
 
   uid_t effectiveUser() override;
   SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) override;

@@ -31,7 +31,8 @@ struct FileInfo {
   long long size = 0;
   dev_t device = 0;
   ino_t inode = 0;
-  unsigned long links = 0;  // hard links to the file
+  dev_t deviceNumber = 0;  // of a device file: the device it stands for (st_rdev)
+  nlink_t links = 0;       // 0 for a directory that has been removed
 };
 
 // Receives the names of a directory's entries, one call for each.
@@ -109,8 +110,12 @@ class Platform {
   virtual SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) = 0;
   // Discards input typed but not yet read.
   virtual SysResult discardInput(int fd) = 0;
-  // The path of the terminal open on the descriptor, as ttyname gives it.
-  virtual SysResult terminalName(int fd, std::string& path) = 0;
+  // Opens the terminal that `fd` is on afresh, for reading only and never
+  // as the controlling terminal (ttyname, then O_RDONLY|O_NOCTTY): value is
+  // the new descriptor.
+  virtual SysResult openTerminalForReading(int fd) = 0;
+  // True when `fd` was opened with read access.
+  virtual bool isReadable(int fd) = 0;
 
   // Processes.
   // The effective user id of the process.

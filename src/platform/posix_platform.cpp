@@ -53,6 +53,8 @@ void fill(const struct stat& st, FileInfo& info) {
   info.size = st.st_size;
   info.device = st.st_dev;
   info.inode = st.st_ino;
+  info.deviceNumber = st.st_rdev;
+  info.links = st.st_nlink;
   info.owner = st.st_uid;
   info.group = st.st_gid;
   info.links = st.st_nlink;
@@ -222,12 +224,15 @@ class PosixPlatform final : public Platform {
 
   SysResult discardInput(int fd) override { return resultOf(::tcflush(fd, TCIFLUSH)); }
 
-  SysResult terminalName(int fd, std::string& path) override {
-    char name[PATH_MAX];
-    int error = ::ttyname_r(fd, name, sizeof name);
-    if (error != 0) return {-1, error};
-    path = name;
-    return {0, 0};
+  SysResult openTerminalForReading(int fd) override {
+    char name[256];
+    if (int error = ::ttyname_r(fd, name, sizeof name)) return {-1, error};
+    return open(name, O_RDONLY | O_NOCTTY, 0);
+  }
+
+  bool isReadable(int fd) override {
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
   }
 
   uid_t effectiveUser() override { return ::geteuid(); }

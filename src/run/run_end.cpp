@@ -8,6 +8,7 @@
 #include "platform/refusal.h"
 #include "platform/write_all.h"
 #include "run/dry_run_lines.h"
+#include "text/escaped_text.h"
 
 namespace nightjob {
 namespace {
@@ -22,13 +23,46 @@ int statusAfterConsole(Services& services, int status) {
   return 1;
 }
 
+constexpr std::string_view kModuleName = "NIGHTJOB";
+
+// True when standard error shows on the terminal the run draws its screen
+// on, where the line would only spoil the report.
+bool standardErrorIsTheScreen(Platform& platform) {
+  if (!platform.isTerminal(STDOUT_FILENO) || !platform.isTerminal(STDERR_FILENO)) return false;
+  FileInfo output;
+  FileInfo error;
+  if (platform.fstat(STDOUT_FILENO, output).failed() || platform.fstat(STDERR_FILENO, error).failed()) return false;
+  return output.deviceNumber == error.deviceNumber;
+}
+
+void writeAllOf(Platform& platform, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    SysResult written = platform.write(fd, bytes.data(), bytes.size());
+    if (written.failed() || written.value <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written.value));
+  }
+}
+
 }  // namespace
+
+std::string failureLine(const RunFailure& failure, const FileChannel& channel) {
+  FailureDetail detail = failure.detail();
+  if (detail.reason.empty()) {
+    detail = {std::string(kModuleName), std::string(failureText(failure.number()))};
+  } else if (detail.name.empty()) {
+    // A number too large or of the wrong type: the file it was read from.
+    detail.name = channel.isOpen() ? channel.storedName : std::string(kModuleName);
+  }
+  return "nightjob: " + escapedText(detail.name) + ": " + escapedText(detail.reason) + "\n";
+}
 
 std::string failureReportText(const RunFailure& failure) {
   char address[10];
   (void)std::snprintf(address, sizeof address, "%04X:%04X", failure.location().segment, failure.location().offset);
   std::string text(failureText(failure.number()));
-  text += " in module NIGHTJOB at address ";
+  text += " in module ";
+  text += kModuleName;
+  text += " at address ";
   text += address;
   return text;
 }
@@ -43,6 +77,8 @@ int runEnd(Services& services) {
 
 int failureEnd(Services& services, const RunFailure& failure) {
   services.console.writeReport("\r\n" + failureReportText(failure) + "\r\n");
+  if (!standardErrorIsTheScreen(services.platform))
+    writeAllOf(services.platform, STDERR_FILENO, failureLine(failure, services.channel));
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.keyPrompt();

@@ -14,10 +14,17 @@ namespace nightjob {
 int runEnd(Services& services);
 
 // The failure end: the failure report on standard output (a line end, the
-// text, " in module NIGHTJOB at address hhhh:hhhh", a line end), every file
-// closed and the directory's lock released, the key prompt when both standard streams are the console, the
-// terminal put back. Gives the exit status 1.
+// text, " in module NIGHTJOB at address hhhh:hhhh", a line end), the line
+// naming what failed on standard error (unless that is the screen's own
+// terminal), every file closed and the directory's lock released, the key
+// prompt when both standard streams are the console, the terminal put
+// back. Gives the exit status 1, or that of lost console output.
 int failureEnd(Services& services, const RunFailure& failure);
+
+// "nightjob: NAME: REASON" and a line feed, from the failure's detail: a
+// reason without a name (a number read) names the file open on the
+// channel; a failure without a detail names the module and gives its text.
+std::string failureLine(const RunFailure& failure, const FileChannel& channel);
 
 // The report line of a numbered failure, without the line ends around it.
 std::string failureReportText(const RunFailure& failure);

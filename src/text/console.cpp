@@ -1,7 +1,8 @@
 #include "text/console.h"
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "text/number_form.h"
 
@@ -12,10 +13,17 @@ ConsoleAttachment findConsoleAttachment(Platform& platform) {
 }
 
 int openOutputTerminal(Platform& platform) {
-  std::string path;
-  if (!platform.isTerminal(STDOUT_FILENO) || platform.terminalName(STDOUT_FILENO, path).failed()) return -1;
-  SysResult opened = platform.open(path, O_RDONLY | O_NOCTTY, 0);
-  return opened.failed() ? -1 : static_cast<int>(opened.value);
+  if (!platform.isTerminal(STDOUT_FILENO)) return -1;
+  SysResult opened = platform.openTerminalForReading(STDOUT_FILENO);
+  if (!opened.failed()) return static_cast<int>(opened.value);
+  return platform.isReadable(STDOUT_FILENO) ? STDOUT_FILENO : -1;
+}
+
+void raiseOutsideScreen(int rows, int columns, int row, int column, const CallSite& site) {
+  std::string reason = row < 1 || row > rows
+                           ? std::to_string(rows) + " rows; removal lines need " + std::to_string(row)
+                           : std::to_string(columns) + " columns; removal lines need " + std::to_string(column);
+  raiseFailure(FailureNumber::IllegalFunctionCall, site, {"terminal", std::move(reason)});
 }
 
 void Console::writeTextLine(std::string_view text) {

@@ -7,12 +7,15 @@
 
 namespace nightjob {
 
-// Whether standard input and standard output are the console (a terminal).
+// Whether standard input and standard output are the console (a terminal),
+// and the descriptor the screen reads the terminal's replies from (-1: none,
+// so the cursor is never asked for).
 struct ConsoleAttachment {
   bool input = false;
   bool output = false;
-  // The terminal of standard output open for reading, which the cursor
-  // report is read from; -1 when it is not open.
+  // Where the terminal's replies (the cursor report) are read: the terminal
+  // of standard output opened for reading, or standard output itself when it
+  // is readable; -1 for nowhere, and the cursor is not asked for.
   int terminalInput = -1;
 };
 
@@ -20,9 +23,14 @@ ConsoleAttachment findConsoleAttachment(Platform& platform);
 
 // When standard output is a terminal, opens it for reading (without making
 // it the controlling terminal), so its replies can be read even when
-// descriptor 1 is write-only and whatever identity the run takes later.
-// The descriptor, or -1 when there is none.
+// descriptor 1 is write-only and whatever identity the run takes later;
+// failing that, standard output itself when it was opened for reading. The
+// descriptor, or -1 when there is none.
 int openOutputTerminal(Platform& platform);
+
+// "Illegal function call" for a cursor placement outside a screen of
+// `rows` by `columns`, naming the terminal and what it lacks.
+[[noreturn]] void raiseOutsideScreen(int rows, int columns, int row, int column, const CallSite& site);
 
 // The run's console: the screen of the terminal on standard output, or the
 // redirected standard output as a byte stream. Decided once, at start.

@@ -15,6 +15,9 @@ constexpr std::size_t kWindow = 255;
 constexpr int kMantissaDigits = 18;
 // Exponent digits stop counting here, far beyond any double's range.
 constexpr long kExponentClamp = 100000;
+// The reason an overflow gives; the file the number came from, when there
+// is one, is named at the failure end.
+constexpr std::string_view kTooLarge = "number too large";
 
 // What the number itself was, for the checks of a type mark after it.
 struct Reading {
@@ -155,7 +158,7 @@ Reading readRadix(std::string_view text, const CallSite& site) {
   std::uint64_t digits = 0;
   for (; at < text.size() && digitValue(text[at], radix) >= 0; ++at) {
     digits = digits * radix + static_cast<unsigned>(digitValue(text[at], radix));
-    if (digits > 0xFFFFFFFFu) raiseFailure(FailureNumber::Overflow, site);
+    if (digits > 0xFFFFFFFFu) raiseFailure(FailureNumber::Overflow, site, {"", std::string(kTooLarge)});
   }
   Reading reading;
   reading.end = at;
@@ -189,7 +192,7 @@ void checkTypeMark(const Reading& reading, std::string_view text, const CallSite
     default: return;
   }
   if (!reading.integerForm || !(reading.value >= low && reading.value <= high)) {
-    raiseFailure(FailureNumber::TypeMismatch, site);
+    raiseFailure(FailureNumber::TypeMismatch, site, {"", "number does not fit its type mark"});
   }
 }
 
@@ -201,7 +204,7 @@ double leadingNumberValue(std::string_view text, const CallSite& site) {
   std::string_view window = text.substr(start, kWindow);
   Reading reading = !window.empty() && window[0] == '&' ? readRadix(window, site) : DecimalReader(window).read();
   checkTypeMark(reading, window, site);
-  if (std::fabs(reading.value) >= DBL_MAX) raiseFailure(FailureNumber::Overflow, site);
+  if (std::fabs(reading.value) >= DBL_MAX) raiseFailure(FailureNumber::Overflow, site, {"", std::string(kTooLarge)});
   return reading.value;
 }
 
@@ -209,7 +212,7 @@ float storeSingle(double value, const CallSite& site) {
   // Halfway between the largest single and 2^128: from here on (the tie
   // included, as it goes to the even 2^128) rounding gives infinity.
   constexpr double kRoundsToInfinity = 0x1.ffffffp127;
-  if (std::fabs(value) >= kRoundsToInfinity) raiseFailure(FailureNumber::Overflow, site);
+  if (std::fabs(value) >= kRoundsToInfinity) raiseFailure(FailureNumber::Overflow, site, {"", std::string(kTooLarge)});
   return static_cast<float>(value);
 }
 

@@ -101,8 +101,8 @@ std::optional<std::pair<int, int>> lastPositionReport(std::string_view reply) {
 ScreenConsole::ScreenConsole(Platform& platform, ConsoleAttachment attachment)
     : platform_(platform),
       keyboard_(attachment.input),
-      utf8_(localeIsUtf8(platform)),
-      replies_(attachment.terminalInput >= 0 ? attachment.terminalInput : STDOUT_FILENO) {
+      replies_(attachment.terminalInput),
+      utf8_(localeIsUtf8(platform)) {
   TerminalSize size;
   if (!platform_.terminalSize(STDOUT_FILENO, size).failed() && size.rows >= 2 && size.columns >= 1) {
     rows_ = size.rows;
@@ -136,7 +136,7 @@ void ScreenConsole::readCursor() {
   row_ = rows_;
   column_ = 1;
   terminalAtCursor_ = false;
-  if (!settingsTaken_ || !reportAnswered_) return;
+  if (!settingsTaken_ || !reportAnswered_ || replies_ < 0) return;
 
   writeOut(kAskPosition.data(), kAskPosition.size());
   std::string reply;
@@ -285,7 +285,7 @@ void ScreenConsole::lineEnd() {
 }
 
 void ScreenConsole::placeCursor(int row, int column, const CallSite& site) {
-  if (row < 1 || row > rows_ || column < 1 || column > columns_) raiseFailure(FailureNumber::IllegalFunctionCall, site);
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) raiseOutsideScreen(rows_, columns_, row, column, site);
   activate();
   flush();
   row_ = row;
@@ -384,6 +384,8 @@ void ScreenConsole::restore() {
     writeOut(sequence, static_cast<std::size_t>(end - sequence));
   }
   if (settingsTaken_ && platform_.inForeground(STDOUT_FILENO)) platform_.setTerminalMode(STDOUT_FILENO, found_);
+  // A reply that came too late must not be read by the next program.
+  if (!reportAnswered_ && replies_ >= 0) platform_.discardInput(replies_);
 }
 
 }  // namespace nightjob

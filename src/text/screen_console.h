@@ -23,7 +23,8 @@ class ScreenConsole final : public Console {
 
   // Takes the terminal: when the process is in its foreground, echo and
   // line editing off for the run (so keys typed meanwhile do not land on
-  // the screen) and the starting cursor read from a cursor-position report.
+  // the screen) and the starting cursor read from a cursor-position report,
+  // when there is a descriptor to read the reply from.
   void start();
 
   void writeText(std::string_view piece) override;
@@ -34,7 +35,7 @@ class ScreenConsole final : public Console {
   void writeReport(std::string_view bytes) override;
   void keyPrompt() override;
 
-  // Async-signal-safe: only fixed buffers, write() and tcsetattr().
+  // Async-signal-safe: only fixed buffers, write(), tcsetattr() and tcflush().
   void restore() override;
 
  private:
@@ -59,8 +60,8 @@ class ScreenConsole final : public Console {
 
   Platform& platform_;
   bool keyboard_;  // standard input is the console too
+  int replies_;    // where the terminal's replies are read, -1 for nowhere
   bool utf8_;
-  int replies_;  // the descriptor the terminal's reports are read from
   int rows_ = 25;
   int columns_ = 80;
 
@@ -70,7 +71,6 @@ class ScreenConsole final : public Console {
   int column_ = 1;
   bool terminalAtCursor_ = false;  // the terminal's cursor stands at the run's
   bool starting_ = true;           // no output yet since the start
-  bool reportAnswered_ = true;     // false once a report went unanswered
   std::string out_;
 
   termios found_{};    // as found at start, put back at every end
@@ -79,6 +79,9 @@ class ScreenConsole final : public Console {
   // Read by restore(), possibly in a signal handler.
   std::atomic<int> state_{Untouched};
   std::atomic<bool> settingsTaken_{false};
+  // False once a report went unanswered: its reply may still come, and is
+  // discarded at the end.
+  std::atomic<bool> reportAnswered_{true};
   std::atomic<int> shownRow_{1};
   std::atomic<int> shownColumn_{1};
 };

@@ -35,7 +35,7 @@ void StreamConsole::lineEnd() {
 }
 
 void StreamConsole::placeCursor(int row, int column, const CallSite& site) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) raiseFailure(FailureNumber::IllegalFunctionCall, site);
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) raiseOutsideScreen(kRows, kColumns, row, column, site);
 }
 
 // The command's own output must follow what the run wrote.

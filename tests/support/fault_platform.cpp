@@ -172,6 +172,14 @@ SysResult FaultPlatform::discardInput(int fd) {
   return {0, 0};
 }
 
+SysResult FaultPlatform::openTerminalForReading(int fd) {
+  if (int error = enter("openTerminalForReading", std::to_string(fd))) return failedWith(error);
+  if (!terminal) return failedWith(ENOTTY);
+  return {kTerminalForReading, 0};
+}
+
+bool FaultPlatform::isReadable(int) { return terminal; }
+
 std::vector<std::string> FaultPlatform::environment() {
   return environmentStrings ? *environmentStrings : FakePlatform::environment();
 }

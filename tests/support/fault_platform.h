@@ -46,6 +46,9 @@ class FaultPlatform final : public FakePlatform {
   // answers a cursor report.
   bool terminal = false;
   TerminalSize size{25, 80};
+  // The descriptor the terminal opened anew for reading is given, never a
+  // real one.
+  static constexpr int kTerminalForReading = 1000;
 
   // How many calls of that name were made.
   int count(std::string_view name) const;
@@ -83,6 +86,8 @@ class FaultPlatform final : public FakePlatform {
   SysResult terminalSize(int fd, TerminalSize& size) override;
   SysResult readWithTimeout(int fd, void* buffer, std::size_t count, int timeoutMilliseconds) override;
   SysResult discardInput(int fd) override;
+  SysResult openTerminalForReading(int fd) override;
+  bool isReadable(int fd) override;
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
 

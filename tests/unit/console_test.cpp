@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -110,7 +111,7 @@ TEST(ScreenConsole, PlacementFollowsTheTerminalsSize) {
     platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
     platform.size = c.size;
     if (!c.sizeKnown) platform.failCall("terminalSize", ENOTTY);
-    ScreenConsole screen(platform, {true, true});
+    ScreenConsole screen(platform, {true, true, STDOUT_FILENO});
     screen.start();
     Console& console = screen;
     EXPECT_EQ(failureOf([&] { console.placeCursor(c.last.first, c.last.second); }), std::nullopt);
@@ -123,7 +124,7 @@ TEST(ScreenConsole, AnUnansweredReportIsNotAskedAgain) {
   FaultPlatform platform;
   platform.terminal = true;
   platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
-  ScreenConsole console(platform, {true, true});
+  ScreenConsole console(platform, {true, true, STDOUT_FILENO});
   console.start();
   console.writeTextLine("a");
   console.beforeCommand();
@@ -138,6 +139,31 @@ TEST(ScreenConsole, AnUnansweredReportIsNotAskedAgain) {
   EXPECT_NE(out.find("\x1b[24;1Ha"), std::string::npos);
   // Put back at the end: region reset, cursor placed and shown.
   EXPECT_TRUE(out.ends_with("\x18\x1b[r\x1b[24;1H\x1b[?25h")) << ::testing::PrintToString(out);
+}
+
+// Without a descriptor to read the reply from, the cursor is never asked
+// for; an unanswered report has the terminal's input terminalInput at the end,
+// so a late reply is not left for the next program.
+TEST(ScreenConsole, AsksForTheCursorOnlyWhereTheReplyCanBeRead) {
+  for (int replies : {-1, FaultPlatform::kTerminalForReading}) {
+    FaultPlatform platform;
+    platform.terminal = true;
+    platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
+    ScreenConsole console(platform, {true, true, replies});
+    console.start();
+    console.writeTextLine("a");
+    console.restore();
+    bool asked = platform.standardOutput().find("\x1b[6n") != std::string::npos;
+    EXPECT_EQ(asked, replies >= 0) << replies;
+    std::vector<std::string> terminalInput;
+    for (const FaultPlatform::Call& call : platform.calls) {
+      if (call.name == "readWithTimeout" || call.name == "discardInput")
+        terminalInput.push_back(call.name + " " + call.subject);
+    }
+    std::vector<std::string> expected;
+    if (replies >= 0) expected = {"readWithTimeout 1000", "discardInput 1000"};
+    EXPECT_EQ(terminalInput, expected);
+  }
 }
 
 }  // namespace
