@@ -4,6 +4,11 @@
 
 namespace nightjob {
 
+std::string reasonOf(const RunFailure& failure) {
+  if (!failure.detail().reason.empty()) return failure.detail().reason;
+  return std::string(failureText(failure.number()));
+}
+
 void sayOnStandardError(Platform& platform, std::string_view message) {
   std::string line = "nightjob: ";
   line += message;
