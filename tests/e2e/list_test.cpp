@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "data_files.h"
@@ -137,7 +138,14 @@ TEST(List, ItChangesNothingAndWritesOnlyAfterReleasingTheLock) {
   bool locked = false;
   bool released = false;
   int linesWritten = 0;
+  // The sanitizer's runtime probes memory through pipes of its own.
+  std::set<std::string> pipes;
+  const std::regex pipeEnds(R"re(\[(\d+), (\d+)\].*)re");
   for (const TracedCall& call : trace) {
+    std::smatch ends;
+    if (call.name == "pipe2" && std::regex_match(call.arguments, ends, pipeEnds)) pipes.insert({ends[1], ends[2]});
+    if (call.name == "close") pipes.erase(call.arguments);
+    if (call.name == "write" && pipes.count(call.arguments.substr(0, call.arguments.find(','))) != 0) continue;
     if (call.name == "openat" && call.arguments.find("\".\"") != std::string::npos && directoryFd.empty()) {
       directoryFd = call.result;
     }
