@@ -12,9 +12,11 @@
 #include "platform/refusal.h"
 #include "run/command_line.h"
 #include "run/driver.h"
+#include "run/roster_listing.h"
 #include "run/run_end.h"
 #include "run/services.h"
 #include "run/startup.h"
+#include "text/stream_console.h"
 #include "version.h"
 
 namespace {
@@ -28,6 +30,31 @@ int print(std::FILE* stream, std::string_view text, int status) {
   return 1;
 }
 
+// --list: the roster worked out under the directory's shared lock, which is
+// released before the first line is written.
+int listRoster(nightjob::Platform& platform, const std::string& directory) {
+  using namespace nightjob;
+  WorkingDirectory working;
+  if (std::optional<StartRefusal> refusal = startListing(platform, directory, working)) {
+    return refuseToStart(platform, *refusal);
+  }
+  // Never written to: the listing has no console lines.
+  StreamConsole console(platform);
+  Services services(platform, console);
+  services.workingDirectory = working;
+  std::string lines;
+  try {
+    RunState state;
+    lines = rosterListing(state, services);
+  } catch (const RunFailure& failure) {
+    return listingFailureEnd(services, failure);
+  } catch (const std::bad_alloc&) {
+    return listingFailureEnd(services, RunFailure(FailureNumber::OutOfMemory, CallSite::current()));
+  }
+  closeWorkingDirectory(platform, services.workingDirectory);
+  return writeListing(platform, lines);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,21 +64,24 @@ int main(int argc, char** argv) {
   if (SysResult opened = posixPlatform().openClosedStandardStreams(); opened.failed()) {
     return refuseToStart(posixPlatform(), StartRefusal{"/dev/null: " + errorText(opened.error)});
   }
-  Action action = parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
-  switch (action) {
+  CommandLine line = parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+  switch (line.action) {
     case Action::Help: return print(stdout, helpText(), 0);
     case Action::Version: return print(stdout, kVersionText, 0);
-    case Action::Usage: return print(stderr, usageLine(), 2);
+    case Action::Usage: return print(stderr, "nightjob: " + line.message + "\n", 2);
+    case Action::List: return listRoster(posixPlatform(), line.directory);
     case Action::Run:
     case Action::DryRun: break;
   }
 
   // A dry run is the same run over a platform that holds back every effect.
   std::optional<DryRunPlatform> dryRun;
-  if (action == Action::DryRun) dryRun.emplace(posixPlatform());
+  if (line.action == Action::DryRun) dryRun.emplace(posixPlatform());
   Platform& platform = dryRun ? static_cast<Platform&>(*dryRun) : posixPlatform();
   StartedRun start;
-  if (std::optional<StartRefusal> refusal = startUp(platform, LOCK_EX, start)) return refuseToStart(platform, *refusal);
+  if (std::optional<StartRefusal> refusal = startUp(platform, line.directory, LOCK_EX, start)) {
+    return refuseToStart(platform, *refusal);
+  }
   Services services(platform, *start.console, dryRun ? &dryRun->record() : nullptr);
   services.workingDirectory = start.directory;
   try {

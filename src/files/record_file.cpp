@@ -78,13 +78,17 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
     handle = static_cast<int>(reopened.value);
     checkOpenDataFile(platform_, handle, path, site);
   }
+  attach(handle, path, recordLength, readOnly);
+}
 
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::Record;
-  channel_.handle = handle;
-  channel_.storedName = path;
-  channel_.recordLength = recordLength;
-  channel_.readOnly = readOnly;
+void RecordFile::openForReading(std::string_view name, int recordLength, const CallSite& site) {
+  checkOpen(name, recordLength, site);
+  DirectoryEntry entry = existingDataFile(directory_, name, site);
+  SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
+  if (opened.failed()) raiseOpenFailure(opened.error, false, entry.name, site);
+  int handle = static_cast<int>(opened.value);
+  checkOpenDataFile(platform_, handle, entry.name, site);
+  attach(handle, entry.name, recordLength, true);
 }
 
 void RecordFile::createWhole(std::string_view name, int recordLength, const CallSite& site) {
@@ -97,12 +101,17 @@ void RecordFile::createWhole(std::string_view name, int recordLength, const Call
   SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
   if (created.failed()) raiseOpenFailure(created.error, true, path, site);
 
+  attach(static_cast<int>(created.value), path, recordLength, false);
+  channel_.temporaryName = temporary;
+}
+
+void RecordFile::attach(int handle, const std::string& storedName, int recordLength, bool readOnly) {
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::Record;
-  channel_.handle = static_cast<int>(created.value);
-  channel_.storedName = path;
+  channel_.handle = handle;
+  channel_.storedName = storedName;
   channel_.recordLength = recordLength;
-  channel_.temporaryName = temporary;
+  channel_.readOnly = readOnly;
 }
 
 long long RecordFile::size(const CallSite& site) {

@@ -29,6 +29,10 @@ class RecordFile {
   // regular file (a link is never followed) or a refused open.
   void open(std::string_view name, int recordLength, const CallSite& site = CallSite::current());
 
+  // Opens an existing file for reading only, with the checks of `open`;
+  // writing to it then gives "Path/File access error".
+  void openForReading(std::string_view name, int recordLength, const CallSite& site = CallSite::current());
+
   // Opens the channel on a new, empty file that becomes `name` at close, and
   // only while no entry of that name exists: its records go to a temporary
   // file, flushed and moved into place at close, so that no stop leaves part
@@ -57,6 +61,9 @@ class RecordFile {
   void close(const CallSite& site = CallSite::current());
 
  private:
+  // Makes the channel hold the record file open on `handle`.
+  void attach(int handle, const std::string& storedName, int recordLength, bool readOnly);
+
   // The checks every open makes before it asks the system.
   void checkOpen(std::string_view name, int recordLength, const CallSite& site);
 

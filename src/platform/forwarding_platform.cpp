@@ -37,6 +37,7 @@ SysResult ForwardingPlatform::listDirectory(const std::string& path, const Entry
 unsigned ForwardingPlatform::umask() { return target_.umask(); }
 SysResult ForwardingPlatform::openClosedStandardStreams() { return target_.openClosedStandardStreams(); }
 SysResult ForwardingPlatform::flock(int fd, int operation) { return target_.flock(fd, operation); }
+SysResult ForwardingPlatform::changeDirectory(const std::string& path) { return target_.changeDirectory(path); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
 void ForwardingPlatform::sleepMilliseconds(int milliseconds) { target_.sleepMilliseconds(milliseconds); }

@@ -32,6 +32,7 @@ class ForwardingPlatform : public Platform {
   unsigned umask() override;
   SysResult openClosedStandardStreams() override;
   SysResult flock(int fd, int operation) override;
+  SysResult changeDirectory(const std::string& path) override;
 
   LocalTime localTime() override;
   void sleepMilliseconds(int milliseconds) override;

@@ -94,6 +94,8 @@ class Platform {
   virtual SysResult openClosedStandardStreams() = 0;
   // flock(2) of the descriptor with a LOCK_* operation.
   virtual SysResult flock(int fd, int operation) = 0;
+  // chdir(2): makes `path` the current directory.
+  virtual SysResult changeDirectory(const std::string& path) = 0;
 
   // Clock.
   virtual LocalTime localTime() = 0;

@@ -169,6 +169,8 @@ class PosixPlatform final : public Platform {
     return resultOf(retrying([&] { return ::flock(fd, operation); }));
   }
 
+  SysResult changeDirectory(const std::string& path) override { return resultOf(::chdir(path.c_str())); }
+
   LocalTime localTime() override {
     // localtime_r does not read TZ by itself. Read at the first reading of
     // the clock, not earlier: the zone file must not be the first file

@@ -1,19 +1,72 @@
 #include "run/command_line.h"
 
-namespace nightjob {
+#include <optional>
 
-Action parseCommandLine(std::span<const char* const> arguments) {
-  if (arguments.empty()) return Action::Run;
-  if (arguments.size() > 1) return Action::Usage;
-  std::string_view argument = arguments.front();
-  if (argument == "--dry-run" || argument == "-n") return Action::DryRun;
-  if (argument == "--help") return Action::Help;
-  if (argument == "--version") return Action::Version;
-  return Action::Usage;
+#include "text/escaped_bytes.h"
+
+namespace nightjob {
+namespace {
+
+constexpr std::string_view kUsage = "; usage: nightjob [-n] [-C DIR] [--list] [--help] [--version]";
+constexpr std::string_view kDirectoryOption = "--directory";
+
+CommandLine usageError(const std::string& what) { return CommandLine{Action::Usage, {}, what + std::string(kUsage)}; }
+
+std::string quoted(std::string_view argument) { return "'" + escapedBytes(argument) + "'"; }
+
+// The options given so far, each as it was written.
+struct Given {
+  std::optional<std::string> dryRun;
+  std::optional<std::string> list;
+  std::optional<std::string> directoryOption;
+  std::string directory;
+};
+
+// --help or --version, the first of them anywhere on the line.
+std::optional<Action> informationAsked(std::span<const char* const> arguments) {
+  for (std::string_view argument : arguments) {
+    if (argument == "--help") return Action::Help;
+    if (argument == "--version") return Action::Version;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const char* const> arguments) {
+  if (std::optional<Action> asked = informationAsked(arguments)) return CommandLine{*asked, {}, {}};
+  Given given;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    std::optional<std::string>* option = nullptr;
+    if (argument == "-n" || argument == "--dry-run") {
+      option = &given.dryRun;
+    } else if (argument == "--list") {
+      option = &given.list;
+    } else if (argument == "-C" || argument == kDirectoryOption || argument.starts_with("--directory=")) {
+      option = &given.directoryOption;
+    } else {
+      return usageError("unknown argument " + quoted(argument));
+    }
+    std::string name(argument.substr(0, argument.find('=')));
+    if (*option) return usageError(quoted(name) + " given twice");
+    *option = name;
+    if (option == &given.directoryOption) {
+      if (argument.size() > name.size()) {
+        given.directory = argument.substr(name.size() + 1);
+      } else if (i + 1 < arguments.size()) {
+        given.directory = arguments[++i];
+      }
+      if (given.directory.empty()) return usageError("option " + quoted(name) + " needs a directory");
+    }
+    if (given.list && given.dryRun) return usageError("'--list' cannot be combined with " + quoted(*given.dryRun));
+  }
+  Action action = given.list ? Action::List : given.dryRun ? Action::DryRun : Action::Run;
+  return CommandLine{action, given.directory, {}};
 }
 
 std::string_view helpText() {
-  return "Usage: nightjob [--dry-run | -n | --help | --version]\n"
+  return "Usage: nightjob [-n] [-C DIR] [--list] [--help] [--version]\n"
          "\n"
          "Does the nightly maintenance run of the maze game on the current directory:\n"
          "  daily2.fil   read; the merchant, well and pit positions re-rolled, then\n"
@@ -29,18 +82,22 @@ std::string_view helpText() {
          "\n"
          "  -n, --dry-run  go through the run changing nothing; name the files\n"
          "                 each freed slot would lose\n"
+         "  -C DIR, --directory=DIR\n"
+         "                 work in the game directory DIR\n"
+         "  --list         show the roster: each player's last-on date, the days\n"
+         "                 left or the removal by the next run, the player files;\n"
+         "                 changes nothing\n"
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"
-         "Exit status: 0 normal end, 1 failure report or refusal to start,\n"
-         "2 usage error, 75 another run is working in this directory.\n"
+         "Exit status: 0 normal end, 1 failure report, refusal to start or console\n"
+         "output lost, 2 usage error or a DIR that cannot be entered,\n"
+         "75 another run is working in this directory.\n"
          "\n"
          "On a terminal each removal line is written over the one before; to see\n"
          "them all, without changing anything: nightjob -n | cat\n"
          "To keep a dated log of the runs: { date; nightjob; } >>log\n"
          "See nightjob(8).\n";
 }
-
-std::string_view usageLine() { return "usage: nightjob [--dry-run | -n | --help | --version]\n"; }
 
 }  // namespace nightjob

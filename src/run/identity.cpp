@@ -35,14 +35,24 @@ int handOver(Platform& platform, Directory& names, std::string_view name, const 
   return result.error;
 }
 
-std::string reasonOf(const RunFailure& failure) {
-  if (!failure.detail().reason.empty()) return failure.detail().reason;
-  return std::string(failureText(failure.number()));
+// Hands over each data file root left behind; the reason of the first
+// refusal, if any.
+std::optional<std::string> handOverRootsFiles(Platform& platform, const FileInfo& directory) {
+  try {
+    Directory names(platform);
+    for (std::string_view name : kDataFiles) {
+      if (int error = handOver(platform, names, name, directory)) return errorText(error);
+    }
+  } catch (const RunFailure& failure) {
+    return reasonOf(failure);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory) {
+std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
+                                                        RootsFiles rootsFiles) {
   if (platform.effectiveUser() != 0) return std::nullopt;
   if (directory.owner == 0) {
     if ((directory.mode & 022) == 0) return std::nullopt;
@@ -56,13 +66,8 @@ std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, cons
   std::vector<gid_t> groups;
   SysResult found = platform.accountGroups(directory.owner, groups);
   if (found.failed()) return cannot(errorText(found.error));
-  try {
-    Directory names(platform);
-    for (std::string_view name : kDataFiles) {
-      if (int error = handOver(platform, names, name, directory)) return cannot(errorText(error));
-    }
-  } catch (const RunFailure& failure) {
-    return cannot(reasonOf(failure));
+  if (rootsFiles == RootsFiles::HandedOver) {
+    if (std::optional<std::string> refused = handOverRootsFiles(platform, directory)) return cannot(*refused);
   }
   SysResult taken = platform.setIdentity(groups, directory.group, directory.owner);
   if (taken.failed()) return cannot(errorText(taken.error));

@@ -13,7 +13,11 @@ namespace nightjob {
 // then takes the owner's identity, so the run acts with that user's rights
 // and what it creates belongs to the game. Root in a root-owned directory
 // that group or others may write refuses. Any other user, and root in a
-// directory that only root may write, go on as they are.
-std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory);
+// directory that only root may write, go on as they are. With
+// RootsFiles::Kept (--list, which changes nothing) no owner is changed: the
+// identity alone is taken.
+enum class RootsFiles { HandedOver, Kept };
+std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
+                                                        RootsFiles rootsFiles);
 
 }  // namespace nightjob

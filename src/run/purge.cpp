@@ -12,8 +12,6 @@
 namespace nightjob {
 namespace {
 
-bool isVacant(const RosterRecord& record) { return firstCharacters(fieldAsText(record.name()), 4) == kVacantPrefix; }
-
 void showRemoval(Console& console, const RosterRecord& record, float figure) {
   console.placeCursor(22, 1);
   console.writeText("Removed: ");
@@ -25,15 +23,9 @@ void showRemoval(Console& console, const RosterRecord& record, float figure) {
 }
 
 void deletePlayerFiles(Services& services, float slot) {
-  Text number = slotText(slot);
-  Text nul = characterOf(0);
-  if (presenceProbe(services.directory, join(join(number, "_1.maz"), nul)) == 0) {
-    patternDelete(services.platform, services.directory, services.channel, join(number, "_*.*"));
-  }
-  Text playerFile = join(number, ".plr");
-  if (presenceProbe(services.directory, join(playerFile, nul)) == 0) {
-    patternDelete(services.platform, services.directory, services.channel, playerFile);
-  }
+  forPlayerFilePatterns(services.directory, slot, [&](const Text& pattern) {
+    patternDelete(services.platform, services.directory, services.channel, pattern);
+  });
 }
 
 // A dry run names, after the removal line, the files the deletes took.
@@ -46,12 +38,29 @@ void deletePlayerFilesOf(Services& services, float slot) {
 
 }  // namespace
 
-void inactivePlayerPurge(RunState& state, Services& services) {
+SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const CallSite& site) {
+  LastOnVerdict verdict = lastOnEvaluation(state.months, record.lastOn(), site);
+  float figure = state.today - verdict.dayNumber;
+  return SlotVerdict{figure, verdict.tooOld || std::fabs(figure) > state.inactivityLimit};
+}
+
+void forPlayerFilePatterns(Directory& directory, float slot, const std::function<void(const Text& pattern)>& each) {
+  Text number = slotText(slot);
+  Text nul = characterOf(0);
+  if (presenceProbe(directory, join(join(number, "_1.maz"), nul)) == 0) each(join(number, "_*.*"));
+  Text playerFile = join(number, ".plr");
+  if (presenceProbe(directory, join(playerFile, nul)) == 0) each(playerFile);
+}
+
+void readInactivityLimit(RunState& state, Services& services) {
   TextFile& limitFile = services.textFile;
   limitFile.openForReading("limit.fil");
   state.inactivityLimit = limitFile.readNumberItem();
   limitFile.close();
+}
 
+void inactivePlayerPurge(RunState& state, Services& services) {
+  readInactivityLimit(state, services);
   RecordFile& roster = services.recordFile;
   RosterRecord& record = state.record;
   roster.open("user.maz", RosterRecord::kSize);
@@ -60,10 +69,9 @@ void inactivePlayerPurge(RunState& state, Services& services) {
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), record.bytes);
     if (!isVacant(record)) {
-      LastOnVerdict verdict = lastOnEvaluation(state.months, record.lastOn());
-      float figure = state.today - verdict.dayNumber;
-      if (verdict.tooOld || std::fabs(figure) > state.inactivityLimit) {
-        showRemoval(services.console, record, figure);
+      SlotVerdict verdict = judgeSlot(state, record);
+      if (verdict.freed) {
+        showRemoval(services.console, record, verdict.figure);
         makeVacant(record, services.platform);
         deletePlayerFilesOf(services, slot);
       }

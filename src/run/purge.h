@@ -1,9 +1,30 @@
 #pragma once
 
+#include <functional>
+
+#include "failure/run_failure.h"
 #include "run/run_state.h"
 #include "run/services.h"
 
 namespace nightjob {
+
+// What the purge decides for an occupied slot: the figure its removal line
+// shows (today's day number minus the record's) and whether the slot is
+// freed, because the record is too old or lies more than the inactivity
+// limit away from today.
+struct SlotVerdict {
+  float figure = 0;
+  bool freed = false;
+};
+SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const CallSite& site = CallSite::current());
+
+// Calls `each` with every name or pattern the purge deletes for a freed
+// slot, in its order: N_*.* when N_1.maz is present, then N.plr when it is
+// present.
+void forPlayerFilePatterns(Directory& directory, float slot, const std::function<void(const Text& pattern)>& each);
+
+// The inactivity limit: the first number item of limit.fil.
+void readInactivityLimit(RunState& state, Services& services);
 
 // Stage 6: reads the inactivity limit from limit.fil, then visits the 50
 // slots of user.maz in order, freeing those whose player was last on too

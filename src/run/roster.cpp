@@ -14,6 +14,8 @@ constexpr const char* kBackupFile = "user.bak";
 
 }  // namespace
 
+bool isVacant(const RosterRecord& record) { return firstCharacters(fieldAsText(record.name()), 4) == kVacantPrefix; }
+
 void makeVacant(RosterRecord& record, Platform& platform) {
   textIntoField(firstCharacters(join(kVacantPrefix, "                                "), 20), record.name());
   textIntoField(dateText(platform), record.lastOn());

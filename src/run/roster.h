@@ -12,6 +12,9 @@ inline constexpr int kSlotCount = 50;
 inline constexpr std::string_view kVacantPrefix = "None";
 inline constexpr long long kRosterBytes = kSlotCount * static_cast<long long>(RosterRecord::kSize);
 
+// Whether the slot is vacant: its name begins with "None", byte for byte.
+bool isVacant(const RosterRecord& record);
+
 // Fills the record buffer with the vacant name and today's date.
 void makeVacant(RosterRecord& record, Platform& platform);
 

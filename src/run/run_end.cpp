@@ -8,7 +8,7 @@
 #include "platform/refusal.h"
 #include "platform/write_all.h"
 #include "run/dry_run_lines.h"
-#include "text/escaped_text.h"
+#include "text/escaped_bytes.h"
 
 namespace nightjob {
 namespace {
@@ -53,7 +53,7 @@ std::string failureLine(const RunFailure& failure, const FileChannel& channel) {
     // A number too large or of the wrong type: the file it was read from.
     detail.name = channel.isOpen() ? channel.storedName : std::string(kModuleName);
   }
-  return "nightjob: " + escapedText(detail.name) + ": " + escapedText(detail.reason) + "\n";
+  return "nightjob: " + escapedBytes(detail.name) + ": " + escapedBytes(detail.reason) + "\n";
 }
 
 std::string failureReportText(const RunFailure& failure) {

@@ -2,14 +2,21 @@
 
 #include <unistd.h>
 
+#include "platform/write_all.h"
+
 namespace nightjob {
+
+std::string reasonOf(const RunFailure& failure) {
+  if (!failure.detail().reason.empty()) return failure.detail().reason;
+  return std::string(failureText(failure.number()));
+}
 
 void sayOnStandardError(Platform& platform, std::string_view message) {
   std::string line = "nightjob: ";
   line += message;
   line += '\n';
   // Nothing is left to tell a refused write to.
-  (void)platform.write(STDERR_FILENO, line.data(), line.size());
+  (void)writeAll(platform, STDERR_FILENO, line);
 }
 
 int refuseToStart(Platform& platform, const StartRefusal& refusal) {

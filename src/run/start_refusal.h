@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure/run_failure.h"
 #include "platform/platform.h"
 
 namespace nightjob {
@@ -14,6 +15,10 @@ struct StartRefusal {
   std::string message;
   int status = 1;
 };
+
+// A failure's reason for a line on standard error: its detail's reason, or
+// the failure's text when it has none.
+std::string reasonOf(const RunFailure& failure);
 
 // Writes "nightjob: ", the message and a line end on standard error.
 void sayOnStandardError(Platform& platform, std::string_view message);

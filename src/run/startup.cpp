@@ -1,5 +1,7 @@
 #include "run/startup.h"
 
+#include <sys/file.h>
+
 #include <atomic>
 
 #include "run/directory_lock.h"
@@ -40,14 +42,23 @@ std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput) {
   return screen;
 }
 
-std::optional<StartRefusal> startUp(Platform& platform, int lockOperation, StartedRun& run) {
+std::optional<StartRefusal> startUp(Platform& platform, const std::string& directory, int lockOperation,
+                                    StartedRun& run) {
   catchTerminatingSignals(platform);
+  if (auto refusal = enterDirectory(platform, directory)) return refusal;
   if (auto refusal = openWorkingDirectory(platform, run.directory)) return refusal;
   int terminalInput = openOutputTerminal(platform);
-  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info)) return refusal;
+  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info, RootsFiles::HandedOver)) return refusal;
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
+}
+
+std::optional<StartRefusal> startListing(Platform& platform, const std::string& directory, WorkingDirectory& working) {
+  if (auto refusal = enterDirectory(platform, directory)) return refusal;
+  if (auto refusal = openWorkingDirectory(platform, working)) return refusal;
+  if (auto refusal = takeDirectoryOwnersIdentity(platform, working.info, RootsFiles::Kept)) return refusal;
+  return lockDirectory(platform, working.fd, LOCK_SH);
 }
 
 }  // namespace nightjob

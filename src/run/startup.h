@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/platform.h"
 #include "run/start_refusal.h"
@@ -27,13 +28,18 @@ void catchTerminatingSignals(Platform& platform);
 std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput);
 
 // Start-up once the command line is read: the terminating signals made to
-// put the terminal back before they end the process; "." opened and
-// examined; the terminal of standard output opened for reading, before any
-// change of identity; root's hand-over and change to the directory owner's
-// identity; the directory locked with `lockOperation`; then the console
-// attachment and the console. Gives the refusal of the step that stops the
-// run instead, with nothing touched. On POSIX the version, memory and trap
-// checks have no counterpart.
-std::optional<StartRefusal> startUp(Platform& platform, int lockOperation, StartedRun& run);
+// put the terminal back before they end the process; the change into
+// `directory` (-C's; none when empty); "." opened and examined; the terminal of standard output opened for reading,
+// before any change of identity; root's hand-over and change to the directory owner's identity; the directory locked
+// with `lockOperation`; then the console attachment and the console. Gives the refusal of the step that stops the run
+// instead, with nothing touched. On POSIX the version, memory and trap checks have no counterpart.
+std::optional<StartRefusal> startUp(Platform& platform, const std::string& directory, int lockOperation,
+                                    StartedRun& run);
+
+// The start of --list, which changes nothing: the change into
+// `directory`, "." opened and examined, the directory owner's identity
+// taken (root's files keep their owner), the directory locked shared. No
+// signal is caught and no console started: the listing draws no screen.
+std::optional<StartRefusal> startListing(Platform& platform, const std::string& directory, WorkingDirectory& working);
 
 }  // namespace nightjob

@@ -3,8 +3,16 @@
 #include <fcntl.h>
 
 #include "platform/refusal.h"
+#include "text/escaped_bytes.h"
 
 namespace nightjob {
+
+std::optional<StartRefusal> enterDirectory(Platform& platform, const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  SysResult entered = platform.changeDirectory(path);
+  if (entered.failed()) return StartRefusal{escapedBytes(path) + ": " + errorText(entered.error), kDirectoryNotEntered};
+  return std::nullopt;
+}
 
 std::optional<StartRefusal> openWorkingDirectory(Platform& platform, WorkingDirectory& directory) {
   SysResult opened = platform.open(".", O_RDONLY | O_DIRECTORY, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/platform.h"
 #include "run/start_refusal.h"
@@ -13,6 +14,13 @@ struct WorkingDirectory {
   int fd = -1;
   FileInfo info;
 };
+
+// The exit status of a -C directory that cannot be entered, as of a usage error.
+inline constexpr int kDirectoryNotEntered = 2;
+
+// Makes `path` (-C's directory) the current directory; nothing to do when it
+// is empty. "DIR: REASON" with the exit status 2 when it cannot be entered.
+std::optional<StartRefusal> enterDirectory(Platform& platform, const std::string& path);
 
 // Opens "." (a directory, close-on-exec) and examines it; ".: REASON"
 // when either fails.

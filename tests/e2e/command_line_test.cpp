@@ -48,14 +48,13 @@ TEST(CommandLine, OptionTextThatCannotBeWrittenIsAnError) {
 }
 
 TEST(CommandLine, AnythingElseIsAUsageErrorThatTouchesNothing) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"-x"}, {"run"}, {"--help", "--version"}, {"--versio"}, {""}}) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"-x"}, {"run"}, {"--versio"}, {""}}) {
     TempDir dir;
     dir.write("limit.fil", "30\r\n");
     RunResult result = runNightjob(dir.path(), {.arguments = arguments});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.substr(0, 6), "usage:");
+    EXPECT_EQ(result.err.substr(0, 10), "nightjob: ");
     EXPECT_EQ(result.err.back(), '\n');
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     EXPECT_EQ(dir.listing(), "limit.fil\n");

@@ -116,6 +116,11 @@ SysResult FaultPlatform::lstat(const std::string& path, FileInfo& info) {
   return FakePlatform::lstat(path, info);
 }
 
+SysResult FaultPlatform::changeDirectory(const std::string& path) {
+  if (int error = enter("chdir", path)) return failedWith(error);
+  return FakePlatform::changeDirectory(path);
+}
+
 SysResult FaultPlatform::access(const std::string& path, int mode) {
   if (int error = enter("access", path)) return failedWith(error);
   return FakePlatform::access(path, mode);

@@ -79,6 +79,7 @@ class FaultPlatform final : public FakePlatform {
   SysResult rename(const std::string& from, const std::string& to) override;
   SysResult renameNoReplace(const std::string& from, const std::string& to) override;
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
+  SysResult changeDirectory(const std::string& path) override;
   bool isTerminal(int fd) override;
   bool inForeground(int fd) override;
   SysResult getTerminalMode(int fd, termios& mode) override;
