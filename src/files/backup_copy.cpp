@@ -54,8 +54,8 @@ std::size_t readPiece(Platform& platform, int fd, Piece& piece, const std::strin
 
 void checkBackupCopy(Platform& platform, Directory& directory, const std::string& rosterName,
                      const std::string& backupName, const CallSite& site) {
-  DirectoryEntry roster = existingDataFile(directory, rosterName, site);
-  std::optional<DirectoryEntry> backup = directory.find(backupName, site);
+  DirectoryEntry roster = existingDataFile(directory, directory.resolve(rosterName, false, site), site);
+  std::optional<DirectoryEntry> backup = directory.find(directory.resolve(backupName, false, site), site);
   if (!backup) raiseNotACopy(backupName, site);
   requireRegularFile(backup->info, backup->name, site);
 

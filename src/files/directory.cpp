@@ -80,36 +80,33 @@ bool startsFolded(std::string_view name, std::string_view foldedPrefix) {
 
 }  // namespace
 
-void Directory::checkName(std::string_view name, bool patternAllowed, const CallSite& site) {
-  FailureNumber refusal{};
-  std::optional<ResolvedName> resolved = resolveName(name, patternAllowed, refusal);
-  if (!resolved) raiseFailure(refusal, site, {std::string(name), std::string(kNotAFileName)});
-  if (viewOf(resolved->directory, site) == nullptr)
-    raiseFailure(FailureNumber::PathNotFound, site, {resolved->directory, errorText(ENOENT)});
+ResolvedName Directory::resolve(std::string_view name, bool patternAllowed, const CallSite& site) {
+  NameResolution resolution = resolveName(name, patternAllowed);
+  if (!resolution.resolved) raiseFailure(resolution.refusal, site, {std::string(name), std::string(kNotAFileName)});
+  if (viewOf(resolution.resolved->directory, site) == nullptr)
+    raiseFailure(FailureNumber::PathNotFound, site, {resolution.resolved->directory, errorText(ENOENT)});
+  return std::move(*resolution.resolved);
 }
 
-std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallSite& site) {
-  FailureNumber refusal{};
-  std::optional<ResolvedName> resolved = resolveName(name, false, refusal);
-  if (!resolved) return std::nullopt;
-  View* view = viewOf(resolved->directory, site);
+std::optional<DirectoryEntry> Directory::find(const ResolvedName& name, const CallSite& site) {
+  View* view = viewOf(name.directory, site);
   if (view == nullptr) return std::nullopt;
 
-  std::string folded = foldedName(resolved->last);
+  std::string folded = foldedName(name.last);
   if (!view->listed && !view->variants.contains(folded)) {
     auto letters = std::count_if(folded.begin(), folded.end(), [](char byte) { return byte >= 'A' && byte <= 'Z'; });
     if (letters > kMostProbedLetters) {
-      takeListing(*view, resolved->directory, site);
+      takeListing(*view, name.directory, site);
     } else if (view->bytes <= kSmallDirectoryBytes && letters > kMostProbedLettersWhenSmall) {
-      takeListing(*view, resolved->directory, site);
+      takeListing(*view, name.directory, site);
     } else {
-      return probeVariants(*view, resolved->directory, resolved->last, site);
+      return probeVariants(*view, name.directory, name.last, site);
     }
   }
   // Known names are looked at afresh, for their current attributes; one
   // that has gone since is forgotten and the next variant tried.
   for (const std::string& stored : storedNamesOf(*view, folded)) {
-    DirectoryEntry entry{joined(resolved->directory, stored), {}};
+    DirectoryEntry entry{joined(name.directory, stored), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (!looked.failed()) return entry;
     if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, entry.name, site);
@@ -118,34 +115,31 @@ std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallS
   return std::nullopt;
 }
 
-std::vector<DirectoryEntry> Directory::matching(std::string_view pattern, const CallSite& site) {
-  FailureNumber refusal{};
-  std::optional<ResolvedName> resolved = resolveName(pattern, true, refusal);
-  if (!resolved) return {};
+std::vector<DirectoryEntry> Directory::matching(const ResolvedName& pattern, const CallSite& site) {
   std::vector<DirectoryEntry> found;
-  if (!isPattern(resolved->last)) {
+  if (!isPattern(pattern.last)) {
     std::optional<DirectoryEntry> entry = find(pattern, site);
     if (entry && isDeletable(entry->info)) found.push_back(*entry);
     return found;
   }
-  View* view = viewOf(resolved->directory, site);
+  View* view = viewOf(pattern.directory, site);
   if (view == nullptr) return found;
-  if (!view->listed) takeListing(*view, resolved->directory, site);
+  if (!view->listed) takeListing(*view, pattern.directory, site);
 
   // Only the names that share the pattern's literal start are looked at;
   // their starts in the listing give the directory order.
-  std::string prefix = foldedName(literalPrefix(resolved->last));
+  std::string prefix = foldedName(literalPrefix(pattern.last));
   auto first = std::lower_bound(
       view->byFoldedName.begin(), view->byFoldedName.end(), prefix,
       [&](std::uint32_t start, const std::string& wanted) { return compareFolded(nameAt(*view, start), wanted) < 0; });
   std::vector<std::uint32_t> matched;
   for (auto it = first; it != view->byFoldedName.end() && startsFolded(nameAt(*view, *it), prefix); ++it) {
-    if (!isGone(*view, *it) && dosWildcardMatch(resolved->last, nameAt(*view, *it))) matched.push_back(*it);
+    if (!isGone(*view, *it) && dosWildcardMatch(pattern.last, nameAt(*view, *it))) matched.push_back(*it);
   }
   std::sort(matched.begin(), matched.end());
 
   for (std::uint32_t start : matched) {
-    DirectoryEntry entry{joined(resolved->directory, nameAt(*view, start)), {}};
+    DirectoryEntry entry{joined(pattern.directory, nameAt(*view, start)), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (looked.failed()) {
       if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, entry.name, site);

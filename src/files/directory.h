@@ -33,22 +33,22 @@ class Directory {
  public:
   explicit Directory(Platform& platform) : platform_(platform) {}
 
-  // Checks a run name by the rules of name resolution: "Bad file name or
-  // number" for an empty name; "Device unavailable" for a drive prefix;
-  // "Bad file name" for a forbidden character, a component beginning with a
-  // dot, a climb above the root, or a pattern when `patternAllowed` is
-  // false; "Path not found" for a directory part that does not exist.
-  void checkName(std::string_view name, bool patternAllowed, const CallSite& site);
+  // Resolves a run name by the rules of name resolution, for `find` and
+  // `matching`: "Bad file name or number" for an empty name; "Device
+  // unavailable" for a drive prefix; "Bad file name" for a forbidden
+  // character, a component beginning with a dot, a climb above the root, or
+  // a pattern when `patternAllowed` is false; "Path not found" for a
+  // directory part that does not exist.
+  ResolvedName resolve(std::string_view name, bool patternAllowed, const CallSite& site);
 
-  // The entry that `name` matches without regard to case, if any. A name
-  // that name resolution would refuse matches nothing; a lookup that fails
-  // raises the failure its refusal maps to.
-  std::optional<DirectoryEntry> find(std::string_view name, const CallSite& site);
+  // The entry that the plain name `name` matches without regard to case, if
+  // any. A lookup that fails raises the failure its refusal maps to.
+  std::optional<DirectoryEntry> find(const ResolvedName& name, const CallSite& site);
 
   // The ordinary files and links that a DOS wildcard pattern (or a plain
   // name) matches, in directory order: never directories or hidden files (a
   // leading dot). A plain name gives at most the one entry that `find` picks.
-  std::vector<DirectoryEntry> matching(std::string_view pattern, const CallSite& site);
+  std::vector<DirectoryEntry> matching(const ResolvedName& pattern, const CallSite& site);
 
   // Keep the view in step with the run's own changes; `path` is the name
   // handed to the system.

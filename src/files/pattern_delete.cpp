@@ -26,8 +26,7 @@ void checkDeletable(const FileChannel& channel, const DirectoryEntry& entry, con
 
 void patternDelete(Platform& platform, Directory& directory, const FileChannel& channel, std::string_view pattern,
                    const CallSite& site) {
-  directory.checkName(pattern, true, site);
-  std::vector<DirectoryEntry> matches = directory.matching(pattern, site);
+  std::vector<DirectoryEntry> matches = directory.matching(directory.resolve(pattern, true, site), site);
   if (matches.empty()) raiseNothingToDelete(pattern, site);
   for (const DirectoryEntry& entry : matches) {
     checkDeletable(channel, entry, site);
@@ -45,8 +44,7 @@ void patternDelete(Platform& platform, Directory& directory, const FileChannel& 
 
 DirectoryEntry deletableEntry(Directory& directory, const FileChannel& channel, std::string_view name,
                               const CallSite& site) {
-  directory.checkName(name, false, site);
-  std::vector<DirectoryEntry> matches = directory.matching(name, site);
+  std::vector<DirectoryEntry> matches = directory.matching(directory.resolve(name, false, site), site);
   if (matches.empty()) raiseNothingToDelete(name, site);
   checkDeletable(channel, matches.front(), site);
   return matches.front();

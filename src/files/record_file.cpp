@@ -42,18 +42,18 @@ bool isReadOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
 }  // namespace
 
-void RecordFile::checkOpen(std::string_view name, int recordLength, const CallSite& site) {
-  directory_.checkName(name, false, site);
+ResolvedName RecordFile::checkOpen(std::string_view name, int recordLength, const CallSite& site) {
+  ResolvedName resolved = directory_.resolve(name, false, site);
   if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site, {channel_.storedName, "already open"});
   if (recordLength < 1 || recordLength > std::numeric_limits<std::int16_t>::max()) {
     raiseFailure(FailureNumber::IllegalFunctionCall, site,
                  {std::string(name), "record length " + std::to_string(recordLength)});
   }
+  return resolved;
 }
 
 void RecordFile::open(std::string_view name, int recordLength, const CallSite& site) {
-  checkOpen(name, recordLength, site);
-  DirectoryEntry entry = existingDataFile(directory_, name, site);
+  DirectoryEntry entry = existingDataFile(directory_, checkOpen(name, recordLength, site), site);
   const std::string& path = entry.name;
 
   // Read and write, else write only, else read only: the first that the
@@ -88,11 +88,9 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
 }
 
 void RecordFile::createWhole(std::string_view name, int recordLength, const CallSite& site) {
-  checkOpen(name, recordLength, site);
   // Made under the run's own spelling, never through a link, never over a
   // file another program made meanwhile.
-  FailureNumber ignored{};
-  std::string path = resolveName(name, false, ignored)->path();
+  std::string path = checkOpen(name, recordLength, site).path();
   std::string temporary = replacementNameFor(path);
   SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
   if (created.failed()) raiseOpenFailure(created.error, true, path, site);

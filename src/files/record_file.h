@@ -57,8 +57,8 @@ class RecordFile {
   void close(const CallSite& site = CallSite::current());
 
  private:
-  // The checks every open makes before it asks the system.
-  void checkOpen(std::string_view name, int recordLength, const CallSite& site);
+  // The checks every open makes before it asks the system; the name resolved.
+  ResolvedName checkOpen(std::string_view name, int recordLength, const CallSite& site);
 
   // The checks of a read or write of record n with a buffer of `length`
   // bytes, and the byte position of the record.

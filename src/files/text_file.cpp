@@ -87,13 +87,13 @@ void TextFile::requireMode(ChannelMode mode, const CallSite& site) {
 
 void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   requireClosed(site);
-  directory_.checkName(name, false, site);
-  std::optional<DirectoryEntry> entry = directory_.find(name, site);
+  ResolvedName resolved = directory_.resolve(name, false, site);
+  std::optional<DirectoryEntry> entry = directory_.find(resolved, site);
   if (entry) requireRegularFile(entry->info, entry->name, site);
   if (entry && readOnly(entry->info))
     raiseFailure(FailureNumber::PathFileAccessError, site, {entry->name, std::string(kReadOnly)});
 
-  std::string stored = entry ? entry->name : std::string(name);
+  std::string stored = entry ? entry->name : resolved.path();
   SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, kNewFileMode);
   if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(stored, opened.error));
   checkOpenDataFile(platform_, static_cast<int>(opened.value), stored, site);
@@ -110,7 +110,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   unsigned mode = kNewFileMode & ~platform_.umask();
   std::optional<DirectoryEntry> old;
   if (how == Replacement::OverExisting) {
-    old = existingDataFile(directory_, storedName, site);
+    old = existingDataFile(directory_, directory_.resolve(storedName, false, site), site);
     mode = old->info.mode & 0777;
   }
 
@@ -134,8 +134,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
 
 void TextFile::openForReading(std::string_view name, const CallSite& site) {
   requireClosed(site);
-  directory_.checkName(name, false, site);
-  DirectoryEntry entry = existingDataFile(directory_, name, site);
+  DirectoryEntry entry = existingDataFile(directory_, directory_.resolve(name, false, site), site);
   SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
   if (opened.failed()) raiseFailure(openFailure(opened.error), site, refusedOn(entry.name, opened.error));
   int fd = static_cast<int>(opened.value);

@@ -40,11 +40,11 @@ TEST(NameResolution, SplitsGoodNamesAndRefusesBadOnes) {
       {"..", false, nullptr, "Bad file name"},
   };
   for (const Resolution& c : cases) {
-    FailureNumber refusal{};
-    std::optional<ResolvedName> resolved = resolveName(c.name, c.patternAllowed, refusal);
+    NameResolution resolution = resolveName(c.name, c.patternAllowed);
+    const std::optional<ResolvedName>& resolved = resolution.resolved;
     if (c.directory == nullptr) {
       EXPECT_FALSE(resolved) << c.name;
-      EXPECT_EQ(std::string(failureText(refusal)), c.last) << c.name;
+      EXPECT_EQ(std::string(failureText(resolution.refusal)), c.last) << c.name;
     } else {
       ASSERT_TRUE(resolved) << c.name;
       EXPECT_EQ(resolved->directory, c.directory) << c.name;
