@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 
 #include "failure/device_failure.h"
 #include "files/dos_wildcard.h"
-#include "files/folded_order.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -24,10 +22,8 @@ constexpr int kMostProbedLetters = 12;
 constexpr long long kSmallDirectoryBytes = 64LL * 1024;
 constexpr int kMostProbedLettersWhenSmall = 4;
 
-// A listing reserves room by the directory's size, up to this much; an
-// entry takes at least this many bytes of it.
+// A listing reserves room by the directory's size, up to this much.
 constexpr long long kLargestReservation = 64LL * 1024 * 1024;
-constexpr std::size_t kSmallestEntryBytes = 8;
 
 // The reason given for a name that name resolution refuses.
 constexpr std::string_view kNotAFileName = "not a valid file name";
@@ -61,21 +57,6 @@ bool isDeletable(const FileInfo& info) {
 
 std::string joined(const std::string& directory, std::string_view name) {
   return ResolvedName{directory, std::string(name)}.path();
-}
-
-// Compares a name, its letters folded, with a folded name.
-int compareFolded(std::string_view name, std::string_view folded) {
-  std::size_t common = std::min(name.size(), folded.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    auto left = static_cast<unsigned char>(foldedByte(name[i]));
-    auto right = static_cast<unsigned char>(folded[i]);
-    if (left != right) return left < right ? -1 : 1;
-  }
-  return name.size() == folded.size() ? 0 : (name.size() < folded.size() ? -1 : 1);
-}
-
-bool startsFolded(std::string_view name, std::string_view foldedPrefix) {
-  return name.size() >= foldedPrefix.size() && compareFolded(name.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
 }
 
 }  // namespace
@@ -126,24 +107,16 @@ std::vector<DirectoryEntry> Directory::matching(const ResolvedName& pattern, con
   if (view == nullptr) return found;
   if (!view->listed) takeListing(*view, pattern.directory, site);
 
-  // Only the names that share the pattern's literal start are looked at;
-  // their starts in the listing give the directory order.
-  std::string prefix = foldedName(literalPrefix(pattern.last));
-  auto first = std::lower_bound(
-      view->byFoldedName.begin(), view->byFoldedName.end(), prefix,
-      [&](std::uint32_t start, const std::string& wanted) { return compareFolded(nameAt(*view, start), wanted) < 0; });
-  std::vector<std::uint32_t> matched;
-  for (auto it = first; it != view->byFoldedName.end() && startsFolded(nameAt(*view, *it), prefix); ++it) {
-    if (!isGone(*view, *it) && dosWildcardMatch(pattern.last, nameAt(*view, *it))) matched.push_back(*it);
-  }
-  std::sort(matched.begin(), matched.end());
-
-  for (std::uint32_t start : matched) {
-    DirectoryEntry entry{joined(pattern.directory, nameAt(*view, start)), {}};
+  std::vector<std::string> matched;
+  view->listing.forEachWithFoldedPrefix(foldedName(literalPrefix(pattern.last)), [&](std::string_view name) {
+    if (dosWildcardMatch(pattern.last, name)) matched.emplace_back(name);
+  });
+  for (const std::string& name : matched) {
+    DirectoryEntry entry{joined(pattern.directory, name), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (looked.failed()) {
       if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, entry.name, site);
-      markGone(*view, start);
+      view->listing.remove(name);
     } else if (isDeletable(entry.info)) {
       found.push_back(std::move(entry));
     }
@@ -157,7 +130,7 @@ void Directory::noteCreated(const std::string& path) {
   if (known == views_.end() || isHiddenName(split.last)) return;
   View& view = known->second;
   if (view.listed) {
-    insertListed(view, split.last);
+    view.listing.insert(split.last);
     return;
   }
   auto variants = view.variants.find(foldedName(split.last));
@@ -173,8 +146,7 @@ void Directory::noteRemoved(const std::string& path) {
   if (known == views_.end()) return;
   View& view = known->second;
   if (view.listed) {
-    auto at = positionOf(view, split.last);
-    if (at != view.byFoldedName.end() && nameAt(view, *at) == split.last) markGone(view, *at);
+    view.listing.remove(split.last);
     return;
   }
   auto variants = view.variants.find(foldedName(split.last));
@@ -202,47 +174,28 @@ Directory::View* Directory::viewOf(const std::string& directory, const CallSite&
 }
 
 void Directory::takeListing(View& view, const std::string& directory, const CallSite& site) {
-  // The names go into one block, a NUL after each, so that a listing of
-  // 100,000 entries takes little more memory than their names. Room is
-  // reserved by the directory's size, at least as large as its names on
-  // common file systems, so that the block is not copied as it grows; pages
-  // never written cost nothing.
-  std::string names;
-  std::vector<std::uint32_t> starts;
-  auto hint = static_cast<std::size_t>(std::clamp(view.bytes, 0LL, kLargestReservation));
-  names.reserve(hint);
-  starts.reserve(hint / kSmallestEntryBytes);
+  // Room is reserved by the directory's size, at least as large as its
+  // names on common file systems, so that the names are not copied as they
+  // come.
+  FoldedNameIndex listing;
+  listing.reserve(static_cast<std::size_t>(std::clamp(view.bytes, 0LL, kLargestReservation)));
+  bool fits = true;
   std::string listedPath = directory.empty() ? "." : directory;
   SysResult listed = platform_.listDirectory(listedPath, [&](std::string_view name) {
-    if (isHiddenName(name)) return;
-    starts.push_back(static_cast<std::uint32_t>(names.size()));
-    names += name;
-    names += '\0';
+    if (!isHiddenName(name)) fits = fits && listing.add(name);
   });
   if (listed.failed()) raiseLookupFailure(listed.error, listedPath, site);
-  if (names.size() > std::numeric_limits<std::uint32_t>::max())
-    raiseFailure(FailureNumber::OutOfMemory, site, {listedPath, errorText(ENOMEM)});
-  sortByFoldedName(starts, names);
+  if (!fits) raiseFailure(FailureNumber::OutOfMemory, site, {listedPath, errorText(ENOMEM)});
+  listing.sort();
   view.variants.clear();
-  view.names = std::move(names);
-  view.byFoldedName = std::move(starts);
-  view.gone.clear();
+  view.listing = std::move(listing);
   view.listed = true;
 }
 
 std::vector<std::string> Directory::storedNamesOf(const View& view, std::string_view folded) const {
-  if (!view.listed) {
-    auto variants = view.variants.find(std::string(folded));
-    return variants == view.variants.end() ? std::vector<std::string>{} : variants->second;
-  }
-  std::vector<std::string> names;
-  auto first = std::lower_bound(
-      view.byFoldedName.begin(), view.byFoldedName.end(), folded,
-      [&](std::uint32_t start, std::string_view wanted) { return compareFolded(nameAt(view, start), wanted) < 0; });
-  for (auto it = first; it != view.byFoldedName.end() && compareFolded(nameAt(view, *it), folded) == 0; ++it) {
-    if (!isGone(view, *it)) names.emplace_back(nameAt(view, *it));
-  }
-  return names;
+  if (view.listed) return view.listing.namesFoldingTo(folded);
+  auto variants = view.variants.find(std::string(folded));
+  return variants == view.variants.end() ? std::vector<std::string>{} : variants->second;
 }
 
 std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::string& directory, std::string_view last,
@@ -276,43 +229,6 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
   for (const DirectoryEntry& entry : present) known.push_back(splitPath(entry.name).last);
   if (present.empty()) return std::nullopt;
   return present.front();
-}
-
-std::vector<std::uint32_t>::iterator Directory::positionOf(View& view, std::string_view stored) {
-  std::string folded = foldedName(stored);
-  return std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), stored,
-                          [&](std::uint32_t start, std::string_view) {
-                            std::string_view name = nameAt(view, start);
-                            int order = compareFolded(name, folded);
-                            return order != 0 ? order < 0 : name < stored;
-                          });
-}
-
-void Directory::insertListed(View& view, const std::string& stored) {
-  auto at = positionOf(view, stored);
-  if (at != view.byFoldedName.end() && nameAt(view, *at) == stored) {
-    auto gone = std::lower_bound(view.gone.begin(), view.gone.end(), *at);
-    if (gone != view.gone.end() && *gone == *at) view.gone.erase(gone);
-    return;
-  }
-  if (view.names.size() + stored.size() + 1 > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  auto start = static_cast<std::uint32_t>(view.names.size());
-  view.names += stored;
-  view.names += '\0';
-  view.byFoldedName.insert(at, start);
-}
-
-std::string_view Directory::nameAt(const View& view, std::uint32_t start) {
-  return std::string_view(view.names.data() + start);
-}
-
-bool Directory::isGone(const View& view, std::uint32_t start) {
-  return std::binary_search(view.gone.begin(), view.gone.end(), start);
-}
-
-void Directory::markGone(View& view, std::uint32_t start) {
-  auto at = std::lower_bound(view.gone.begin(), view.gone.end(), start);
-  if (at == view.gone.end() || *at != start) view.gone.insert(at, start);
 }
 
 }  // namespace nightjob

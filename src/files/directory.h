@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "failure/run_failure.h"
+#include "files/folded_name_index.h"
 #include "files/name_resolution.h"
 #include "platform/platform.h"
 
@@ -68,15 +68,10 @@ class Directory {
     // The directory's size as the file system gives it: a hint of how
     // many entries a listing will bring.
     long long bytes = 0;
-    // The listing: every name but the hidden ones, each followed by a NUL,
-    // in directory order (names the run created since come last).
+    // The listing: every name but the hidden ones (names the run created
+    // since come last).
     bool listed = false;
-    std::string names;
-    // Where each listed name starts in `names`, sorted by folded name, then
-    // bytewise, so case variants sit together, the smallest first.
-    std::vector<std::uint32_t> byFoldedName;
-    // Where the names the run deleted since the listing start, sorted.
-    std::vector<std::uint32_t> gone;
+    FoldedNameIndex listing;
   };
 
   View* viewOf(const std::string& directory, const CallSite& site);
@@ -84,12 +79,6 @@ class Directory {
   std::vector<std::string> storedNamesOf(const View& view, std::string_view folded) const;
   std::optional<DirectoryEntry> probeVariants(View& view, const std::string& directory, std::string_view last,
                                               const CallSite& site);
-  // Where `stored` sits, or would sit, in the listing's index.
-  static std::vector<std::uint32_t>::iterator positionOf(View& view, std::string_view stored);
-  void insertListed(View& view, const std::string& stored);
-  static std::string_view nameAt(const View& view, std::uint32_t start);
-  static bool isGone(const View& view, std::uint32_t start);
-  static void markGone(View& view, std::uint32_t start);
 
   Platform& platform_;
   // By directory part; "" is the current directory.

@@ -1,0 +1,78 @@
+#include "files/folded_name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nightjob::testing {
+namespace {
+
+FoldedNameIndex indexOf(const std::vector<std::string>& names) {
+  FoldedNameIndex index;
+  for (const std::string& name : names) EXPECT_TRUE(index.add(name));
+  index.sort();
+  return index;
+}
+
+std::vector<std::string> withPrefix(const FoldedNameIndex& index, std::string_view foldedPrefix) {
+  std::vector<std::string> names;
+  index.forEachWithFoldedPrefix(foldedPrefix, [&](std::string_view name) { names.emplace_back(name); });
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(FoldedNameIndex, FindsEveryCaseVariantOfANameTheSmallestFirst) {
+  FoldedNameIndex index =
+      indexOf({"user.maz", "Daily2.fil", "USER.MAZ", "daily2.FIL", "user.mazz", "User.Maz", "user"});
+  EXPECT_EQ(index.namesFoldingTo("USER.MAZ"), (Names{"USER.MAZ", "User.Maz", "user.maz"}));
+  EXPECT_EQ(index.namesFoldingTo("DAILY2.FIL"), (Names{"Daily2.fil", "daily2.FIL"}));
+  EXPECT_EQ(index.namesFoldingTo("USER.MA"), Names{});
+  EXPECT_EQ(index.namesFoldingTo("LIMIT.FIL"), Names{});
+  EXPECT_EQ(FoldedNameIndex().namesFoldingTo("USER.MAZ"), Names{});
+}
+
+TEST(FoldedNameIndex, GivesTheNamesSharingAPrefixInDirectoryOrder) {
+  FoldedNameIndex index = indexOf({"5_b.maz", "15_1.maz", "5_A.dat", "5.plr", "other", "5_1.MAZ", "5_"});
+  EXPECT_EQ(withPrefix(index, "5_"), (Names{"5_b.maz", "5_A.dat", "5_1.MAZ", "5_"}));
+  EXPECT_EQ(withPrefix(index, "5"), (Names{"5_b.maz", "5_A.dat", "5.plr", "5_1.MAZ", "5_"}));
+  EXPECT_EQ(withPrefix(index, "6"), Names{});
+  EXPECT_EQ(withPrefix(index, "").size(), 7u);
+}
+
+TEST(FoldedNameIndex, KeepsInStepWithNamesGoneAndNamesMade) {
+  FoldedNameIndex index = indexOf({"a.fil", "A.FIL", "5_1.maz", "5_2.maz"});
+  index.remove("A.FIL");
+  index.remove("a.FIL");  // never there: passed over
+  EXPECT_EQ(index.namesFoldingTo("A.FIL"), Names{"a.fil"});
+  index.remove("5_1.maz");
+  EXPECT_EQ(withPrefix(index, "5_"), Names{"5_2.maz"});
+
+  index.insert("A.FIL");  // back again, in its old place
+  index.insert("5_0.maz");
+  index.insert("A.Fil");
+  index.insert("A.Fil");  // made twice: kept once
+  EXPECT_EQ(index.namesFoldingTo("A.FIL"), (Names{"A.FIL", "A.Fil", "a.fil"}));
+  EXPECT_EQ(withPrefix(index, "5_"), (Names{"5_2.maz", "5_0.maz"}));  // made since the listing: last
+}
+
+// Names that are the start of others, bytes above 0x7F and the characters
+// between the capitals and the small letters sort by their folded bytes.
+TEST(FoldedNameIndex, FoldsOnlyAsciiLetters) {
+  FoldedNameIndex index = indexOf({"_x", "\xe9t\xe9", "\xc9T\xc9", "Z", "a", "[b"});
+  EXPECT_EQ(index.namesFoldingTo("\xe9T\xe9"), Names{"\xe9t\xe9"});
+  EXPECT_EQ(withPrefix(index, "_"), Names{"_x"});
+  EXPECT_EQ(index.namesFoldingTo("A"), Names{"a"});
+}
+
+TEST(FoldedNameIndex, ComparesANameFoldedWithAFoldedName) {
+  EXPECT_EQ(compareFolded("user.maz", "USER.MAZ"), 0);
+  EXPECT_LT(compareFolded("user", "USER.MAZ"), 0);
+  EXPECT_GT(compareFolded("user.mazz", "USER.MAZ"), 0);
+  EXPECT_LT(compareFolded("Z", "_"), 0);  // 'Z' below '_', whatever the case written
+  EXPECT_LT(compareFolded("z", "_"), 0);
+}
+
+}  // namespace
+}  // namespace nightjob::testing
