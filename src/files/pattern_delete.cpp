@@ -1,6 +1,7 @@
 #include "files/pattern_delete.h"
 
 #include "failure/device_failure.h"
+#include "files/read_only.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -14,7 +15,7 @@ bool isOpenOn(const FileChannel& channel, const DirectoryEntry& entry) {
 // POSIX would let the entry go.
 void checkDeletable(const FileChannel& channel, const DirectoryEntry& entry, const CallSite& site) {
   if (isOpenOn(channel, entry)) raiseFailure(FailureNumber::FileAlreadyOpen, site, {entry.name, "already open"});
-  if ((entry.info.mode & 0222) == 0) raiseFailure(FailureNumber::PathFileAccessError, site, {entry.name, "read-only"});
+  if (isReadOnly(entry.info)) raiseFailure(FailureNumber::PathFileAccessError, site, {entry.name, "read-only"});
 }
 
 // Nothing matched: the pattern (or the plain name) is all there is to name.

@@ -10,6 +10,7 @@
 
 #include "failure/device_failure.h"
 #include "files/data_file.h"
+#include "files/read_only.h"
 #include "files/replacement.h"
 #include "platform/refusal.h"
 
@@ -17,9 +18,6 @@ namespace nightjob {
 namespace {
 
 constexpr unsigned kNewFileMode = 0666;
-
-// Read-only, as the program itself judges it, so that it holds for root too.
-bool isReadOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
 // The failure of a refused open or creation.
 [[noreturn]] void raiseOpenFailure(int error, bool creating, const std::string& name, const CallSite& site) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "files/data_file.h"
+#include "files/read_only.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
 #include "text/item_reader.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
 constexpr std::string_view kReadOnly = "read-only";
-
-bool readOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
 // Writes all of `bytes`; the errno when the file takes fewer: the refusal's
 // own, or ENOSPC when a write stores nothing.
@@ -90,7 +89,7 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   ResolvedName resolved = directory_.resolve(name, false, site);
   std::optional<DirectoryEntry> entry = directory_.find(resolved, site);
   if (entry) requireRegularFile(entry->info, entry->name, site);
-  if (entry && readOnly(entry->info))
+  if (entry && isReadOnly(entry->info))
     raiseFailure(FailureNumber::PathFileAccessError, site, {entry->name, std::string(kReadOnly)});
 
   std::string stored = entry ? entry->name : resolved.path();
