@@ -7,6 +7,7 @@
 #include "files/data_file.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
+#include "platform/write_all.h"
 
 namespace nightjob {
 namespace {
@@ -85,12 +86,9 @@ void copyDataFile(Platform& platform, const std::string& from, const std::string
   Closing target{platform, static_cast<int>(opened.value)};
   Piece piece{};
   for (std::size_t count; (count = readPiece(platform, source.fd, piece, from, site)) > 0;) {
-    for (std::size_t written = 0; written < count;) {
-      SysResult put = platform.write(target.fd, piece.data() + written, count - written);
-      if (put.failed()) raiseFailure(transferFailure(put.error), site, {to, errorText(put.error)});
-      if (put.value == 0) raiseFailure(FailureNumber::DiskFull, site, {to, errorText(ENOSPC)});
-      written += static_cast<std::size_t>(put.value);
-    }
+    // A write that stores nothing counts as a full disk.
+    int error = writeAll(platform, target.fd, std::string_view(piece.data(), count));
+    if (error != 0) raiseFailure(transferFailure(error), site, {to, errorText(error)});
   }
 }
 

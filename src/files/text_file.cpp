@@ -10,6 +10,7 @@
 #include "files/read_only.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
+#include "platform/write_all.h"
 #include "text/item_reader.h"
 #include "text/leading_number.h"
 #include "text/number_form.h"
@@ -20,19 +21,6 @@ namespace {
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
 constexpr std::string_view kReadOnly = "read-only";
-
-// Writes all of `bytes`; the errno when the file takes fewer: the refusal's
-// own, or ENOSPC when a write stores nothing.
-std::optional<int> writeAll(Platform& platform, int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    SysResult written = platform.write(fd, bytes, count);
-    if (written.failed()) return written.error;
-    if (written.value == 0) return ENOSPC;
-    bytes += written.value;
-    count -= static_cast<std::size_t>(written.value);
-  }
-  return std::nullopt;
-}
 
 // What the standard-error line says of a refused call on the file `name`.
 FailureDetail refusedOn(const std::string& name, int error) { return FailureDetail{name, errorText(error)}; }
@@ -154,10 +142,10 @@ void TextFile::abandonOutput(int error, const CallSite& site) {
 }
 
 void TextFile::flushBuffer(const CallSite& site) {
-  std::optional<int> error = writeAll(platform_, channel_.handle, channel_.buffer.data(), channel_.filled);
+  int error = writeAll(platform_, channel_.handle, std::string_view(channel_.buffer.data(), channel_.filled));
   // A file that took only part of its output is closed here; the blocks
   // written before stay in it (a replacement's temporary file goes).
-  if (error) abandonOutput(*error, site);
+  if (error != 0) abandonOutput(error, site);
   channel_.filled = 0;
 }
 
@@ -230,7 +218,7 @@ void TextFile::close(const CallSite& site) {
 void closeChannelAtEnd(Platform& platform, FileChannel& channel) {
   if (!channel.isOpen()) return;
   if (channel.mode == ChannelMode::TextOutput && channel.temporaryName.empty())
-    writeAll(platform, channel.handle, channel.buffer.data(), channel.filled);
+    (void)writeAll(platform, channel.handle, std::string_view(channel.buffer.data(), channel.filled));
   platform.close(channel.handle);
   if (!channel.temporaryName.empty()) platform.unlink(channel.temporaryName);
   channel = FileChannel{};
