@@ -5,6 +5,7 @@
 
 #include "failure/device_failure.h"
 #include "files/dos_wildcard.h"
+#include "files/letter_case.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -75,7 +76,7 @@ std::optional<DirectoryEntry> Directory::find(const ResolvedName& name, const Ca
 
   std::string folded = foldedName(name.last);
   if (!view->listed && !view->variants.contains(folded)) {
-    auto letters = std::count_if(folded.begin(), folded.end(), [](char byte) { return byte >= 'A' && byte <= 'Z'; });
+    auto letters = std::count_if(folded.begin(), folded.end(), isAsciiLetter);
     if (letters > kMostProbedLetters) {
       takeListing(*view, name.directory, site);
     } else if (view->bytes <= kSmallDirectoryBytes && letters > kMostProbedLettersWhenSmall) {
@@ -202,7 +203,7 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
                                                        const CallSite& site) {
   std::vector<std::size_t> letters;
   for (std::size_t i = 0; i < last.size(); ++i) {
-    if (foldedByte(last[i]) >= 'A' && foldedByte(last[i]) <= 'Z') letters.push_back(i);
+    if (isAsciiLetter(last[i])) letters.push_back(i);
   }
   // Every variant is asked for, so the answer is exact whatever the file
   // system's own idea of case.
@@ -210,8 +211,8 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
   std::string variant(last);
   for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
     for (std::size_t bit = 0; bit < letters.size(); ++bit) {
-      char capital = foldedByte(last[letters[bit]]);
-      variant[letters[bit]] = (mask >> bit & 1) ? static_cast<char>(capital - 'A' + 'a') : capital;
+      char letter = last[letters[bit]];
+      variant[letters[bit]] = (mask >> bit & 1) ? smallByte(letter) : foldedByte(letter);
     }
     DirectoryEntry entry{joined(directory, variant), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "files/folded_order.h"
-#include "files/name_resolution.h"
+#include "files/letter_case.h"
 
 namespace nightjob {
 namespace {
@@ -18,16 +18,6 @@ bool startsFolded(std::string_view name, std::string_view foldedPrefix) {
 }
 
 }  // namespace
-
-int compareFolded(std::string_view name, std::string_view folded) {
-  std::size_t common = std::min(name.size(), folded.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    auto left = static_cast<unsigned char>(foldedByte(name[i]));
-    auto right = static_cast<unsigned char>(folded[i]);
-    if (left != right) return left < right ? -1 : 1;
-  }
-  return name.size() == folded.size() ? 0 : (name.size() < folded.size() ? -1 : 1);
-}
 
 void FoldedNameIndex::reserve(std::size_t bytes) {
   names_.reserve(bytes);

@@ -58,8 +58,4 @@ class FoldedNameIndex {
   Starts gone_;
 };
 
-// Compares a name, its letters folded, with a folded name: below zero,
-// zero or above zero as strcmp does.
-int compareFolded(std::string_view name, std::string_view folded);
-
 }  // namespace nightjob

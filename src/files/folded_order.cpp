@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "files/name_resolution.h"
+#include "files/letter_case.h"
 
 namespace nightjob {
 namespace {

@@ -79,10 +79,4 @@ ResolvedName splitPath(std::string_view path) {
 
 bool isPattern(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-std::string foldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& byte : folded) byte = foldedByte(byte);
-  return folded;
-}
-
 }  // namespace nightjob

@@ -41,10 +41,6 @@ ResolvedName splitPath(std::string_view path);
 // True when the name holds a wildcard, * or ?.
 bool isPattern(std::string_view name);
 
-// ASCII letters a to z made capitals; every other byte kept.
-inline char foldedByte(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-std::string foldedName(std::string_view name);
-
 // True for a name the platform counts as hidden: it begins with a dot.
 inline bool isHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 

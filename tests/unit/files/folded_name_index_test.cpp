@@ -66,13 +66,5 @@ TEST(FoldedNameIndex, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(index.namesFoldingTo("A"), Names{"a"});
 }
 
-TEST(FoldedNameIndex, ComparesANameFoldedWithAFoldedName) {
-  EXPECT_EQ(compareFolded("user.maz", "USER.MAZ"), 0);
-  EXPECT_LT(compareFolded("user", "USER.MAZ"), 0);
-  EXPECT_GT(compareFolded("user.mazz", "USER.MAZ"), 0);
-  EXPECT_LT(compareFolded("Z", "_"), 0);  // 'Z' below '_', whatever the case written
-  EXPECT_LT(compareFolded("z", "_"), 0);
-}
-
 }  // namespace
 }  // namespace nightjob::testing

@@ -62,7 +62,5 @@ TEST(NameResolution, PathsSplitBackIntoDirectoryAndName) {
   }
 }
 
-TEST(NameResolution, FoldsOnlyAsciiLetters) { EXPECT_EQ(foldedName("Daily2.fil_\xe4z{"), "DAILY2.FIL_\xe4Z{"); }
-
 }  // namespace
 }  // namespace nightjob
