@@ -23,6 +23,11 @@ constexpr int kMostProbedLetters = 12;
 constexpr long long kSmallDirectoryBytes = 64LL * 1024;
 constexpr int kMostProbedLettersWhenSmall = 4;
 
+// Stamps of a file system whose granularity is unknown are trusted only
+// when they are this much older than the clock.
+constexpr long kNanosecondsPerMillisecond = 1000000;
+constexpr time_t kCoarsestStampSeconds = 2;
+
 // A listing reserves room by the directory's size, up to this much.
 constexpr long long kLargestReservation = 64LL * 1024 * 1024;
 
@@ -54,6 +59,30 @@ bool isAbsence(int error) {
 // themselves without following them; directories and other entries never do.
 bool isDeletable(const FileInfo& info) {
   return info.type == EntryType::Regular || info.type == EntryType::SymbolicLink;
+}
+
+bool operator<(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the directory is the same and unchanged: an entry made, removed
+// or renamed, or a change of the directory itself, moves its stamps.
+bool sameStamps(const FileInfo& before, const FileInfo& now) {
+  return before.device == now.device && before.inode == now.inode && before.modified == now.modified &&
+         before.changed == now.changed;
+}
+
+// A change made after `clock` was read is stamped no earlier than it, so
+// stamps older than it show every later change. Stamps in whole
+// milliseconds may come from a file system that keeps them coarser (FAT
+// keeps two seconds): those must be older by that much more.
+bool stampsShowChanges(const FileInfo& directory, timespec clock) {
+  timespec newest = directory.modified < directory.changed ? directory.changed : directory.modified;
+  bool coarse = newest.tv_nsec % kNanosecondsPerMillisecond == 0;
+  if (coarse) newest.tv_sec += kCoarsestStampSeconds;
+  return newest < clock;
 }
 
 std::string joined(const std::string& directory, std::string_view name) {
@@ -157,20 +186,33 @@ void Directory::noteRemoved(const std::string& path) {
 
 void Directory::invalidate() { views_.clear(); }
 
+void Directory::recheck() {
+  for (auto& [directory, view] : views_) view.suspect = true;
+}
+
 Directory::View* Directory::viewOf(const std::string& directory, const CallSite& site) {
   auto known = views_.find(directory);
-  if (known != views_.end()) return &known->second;
+  if (known != views_.end() && !known->second.suspect) return &known->second;
   // The entry "." inside it exists exactly when the path names a
   // directory, links followed.
   FileInfo info;
   std::string self = joined(directory, ".");
   SysResult looked = platform_.lstat(self, info);
   if (looked.failed()) {
+    if (known != views_.end()) views_.erase(known);
     if (isAbsence(looked.error) && !directory.empty()) return nullptr;
     raiseLookupFailure(looked.error, self, site);
   }
+  if (known != views_.end()) {
+    View& kept = known->second;
+    kept.suspect = false;
+    if (kept.stampsShowChanges && sameStamps(kept.directory, info)) return &kept;
+    kept = View{};
+  }
   View& view = views_[directory];
   view.bytes = info.size;
+  view.directory = info;
+  view.stampsShowChanges = stampsShowChanges(info, platform_.fileSystemClock());
   return &view;
 }
 

@@ -27,8 +27,8 @@ struct DirectoryEntry {
 // "absent". A directory is listed whole at most once between two
 // invalidations, and only when a pattern or a small directory makes it
 // cheaper than asking for each letter-case variant of a name; before that a
-// name's variants are taken when it is first asked for, by asking for each. The run's
-// own creations and deletions are kept in step.
+// name's variants are taken when it is first asked for, by asking for each.
+// The run's own creations and deletions are kept in step.
 class Directory {
  public:
   explicit Directory(Platform& platform) : platform_(platform) {}
@@ -55,9 +55,14 @@ class Directory {
   void noteCreated(const std::string& path);
   void noteRemoved(const std::string& path);
 
-  // Forgets everything known about the directories: another program may
-  // have changed them.
+  // Forgets everything known about the directories.
   void invalidate();
+
+  // Another program may have changed the directories: each view is kept
+  // only when, at its next use, its directory's change stamps are those it
+  // was taken with and they were older than the view, so that any change
+  // since would show.
+  void recheck();
 
  private:
   // What is known of one directory.
@@ -65,6 +70,12 @@ class Directory {
     // Before a listing: for each folded name asked about, every stored name
     // that folds to it, bytewise sorted.
     std::map<std::string, std::vector<std::string>> variants;
+    // The directory as it was when the view was taken, and whether its
+    // stamps were old enough then to show every later change.
+    FileInfo directory;
+    bool stampsShowChanges = false;
+    // Set by recheck: the directory's stamps must be looked at again.
+    bool suspect = false;
     // The directory's size as the file system gives it: a hint of how
     // many entries a listing will bring.
     long long bytes = 0;

@@ -38,7 +38,7 @@ void runShellCommand(Platform& platform, Console& console, Directory& directory,
   console.beforeCommand();
   SysResult ran = platform.runProgram(command.shell.program, {command.shell.program, "-c", command.text});
   console.afterCommand();
-  directory.invalidate();
+  directory.recheck();
 
   // The command's own exit status is never looked at; only a shell that
   // could not be started fails.

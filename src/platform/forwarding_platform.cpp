@@ -39,6 +39,7 @@ SysResult ForwardingPlatform::openClosedStandardStreams() { return target_.openC
 SysResult ForwardingPlatform::flock(int fd, int operation) { return target_.flock(fd, operation); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
+timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }
 void ForwardingPlatform::sleepMilliseconds(int milliseconds) { target_.sleepMilliseconds(milliseconds); }
 
 bool ForwardingPlatform::isTerminal(int fd) { return target_.isTerminal(fd); }

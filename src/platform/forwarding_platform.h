@@ -34,6 +34,7 @@ class ForwardingPlatform : public Platform {
   SysResult flock(int fd, int operation) override;
 
   LocalTime localTime() override;
+  timespec fileSystemClock() override;
   void sleepMilliseconds(int milliseconds) override;
 
   bool isTerminal(int fd) override;

@@ -55,6 +55,8 @@ void fill(const struct stat& st, FileInfo& info) {
   info.inode = st.st_ino;
   info.deviceNumber = st.st_rdev;
   info.links = st.st_nlink;
+  info.modified = st.st_mtim;
+  info.changed = st.st_ctim;
   info.owner = st.st_uid;
   info.group = st.st_gid;
   info.links = st.st_nlink;
@@ -167,6 +169,12 @@ class PosixPlatform final : public Platform {
 
   SysResult flock(int fd, int operation) override {
     return resultOf(retrying([&] { return ::flock(fd, operation); }));
+  }
+
+  timespec fileSystemClock() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
   }
 
   LocalTime localTime() override {

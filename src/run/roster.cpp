@@ -53,7 +53,10 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   requireRegularEntry(services.platform, backupName, true, CallSite::current());
   runShellCommand(services.platform, services.console, directory, copy);
   // A dry run runs no command: its copy is made in the overlay instead.
-  if (services.dryRun != nullptr) copyDataFile(services.platform, roster.name, backupName);
+  if (services.dryRun != nullptr) {
+    copyDataFile(services.platform, roster.name, backupName);
+    directory.noteCreated(backupName);
+  }
   // Nobody is removed without a backup of the roster as it stood.
   checkBackupCopy(services.platform, directory, roster.name, backupName);
 }

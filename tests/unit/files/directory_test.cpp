@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 
 #include "failure_of.h"
+#include "fake_platform.h"
 #include "fault_platform.h"
 #include "in_directory.h"
 #include "temp_dir.h"
@@ -238,6 +240,57 @@ TEST_F(DirectoryTest, AnEntryGoneBehindItsBackIsNotAnswered) {
   EXPECT_EQ(foundName("a.fil"), "A.FIL");
   std::filesystem::remove(dir / "A.FIL");
   EXPECT_EQ(foundName("a.fil"), "a.fil");
+}
+
+// A platform whose file-system clock the test sets, counting lookups.
+class StampedPlatform final : public FakePlatform {
+ public:
+  timespec clock{};
+  int lookups = 0;
+
+  timespec fileSystemClock() override { return clock; }
+  SysResult lstat(const std::string& path, FileInfo& info) override {
+    ++lookups;
+    return FakePlatform::lstat(path, info);
+  }
+};
+
+// After another program ran, a view is kept only when the directory's
+// stamps are unchanged and were older than the view: then any change since
+// would have moved them.
+TEST(DirectoryRecheck, KeepsAViewOnlyWhileTheDirectorysStampsShowNoChange) {
+  TempDir dir;
+  InDirectory inside{dir.path()};
+  for (int i = 0; i < 4000; ++i) dir.write("other" + std::to_string(i) + ".dat", "");  // no listing
+  dir.write("User.Maz", "");
+  StampedPlatform platform;
+  Directory directory{platform};
+  auto found = [&](std::string_view name) {
+    std::optional<DirectoryEntry> entry = directory.find(directory.resolve(name, false, CallSite::current()), {});
+    return entry ? entry->name : "absent";
+  };
+
+  platform.clock = {std::numeric_limits<time_t>::max(), 0};  // every stamp older
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  EXPECT_EQ(found("user.bak"), "absent");
+  directory.recheck();
+  platform.lookups = 0;
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  EXPECT_EQ(found("user.bak"), "absent");
+  EXPECT_EQ(platform.lookups, 2);  // the directory and the one known name
+
+  dir.write("USER.BAK", "");  // an entry made: the stamps move
+  directory.recheck();
+  EXPECT_EQ(found("user.bak"), "USER.BAK");
+
+  // Stamps no older than the clock could hide a change made in the same tick.
+  platform.clock = {0, 0};
+  directory.invalidate();
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  directory.recheck();
+  platform.lookups = 0;
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  EXPECT_EQ(platform.lookups, 1 + 128);  // the directory, then every variant again
 }
 
 }  // namespace
