@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <optional>
 
 #include "platform/write_all.h"
 #include "text/cp437.h"
+#include "text/position_report.h"
 
 namespace nightjob {
 namespace {
@@ -75,27 +74,6 @@ char* appendPosition(char* out, int row, int column) {
   return out;
 }
 
-// The position of the last ESC [ r ; c R in `reply` before the status
-// reply: keys typed ahead come before it and may look like one.
-std::optional<std::pair<int, int>> lastPositionReport(std::string_view reply) {
-  std::optional<std::pair<int, int>> found;
-  for (std::size_t at = reply.find("\x1b["); at != std::string_view::npos; at = reply.find("\x1b[", at + 1)) {
-    std::size_t i = at + 2;
-    int numbers[2] = {0, 0};
-    bool ok = true;
-    for (int n = 0; n < 2 && ok; ++n) {
-      std::size_t digitsFrom = i;
-      while (i < reply.size() && std::isdigit(static_cast<unsigned char>(reply[i])) && i - digitsFrom < 5)
-        numbers[n] = numbers[n] * 10 + (reply[i++] - '0');
-      char expected = n == 0 ? ';' : 'R';
-      ok = i > digitsFrom && i < reply.size() && reply[i] == expected;
-      ++i;
-    }
-    if (ok) found = std::pair{numbers[0], numbers[1]};
-  }
-  return found;
-}
-
 }  // namespace
 
 ScreenConsole::ScreenConsole(Platform& platform, ConsoleAttachment attachment)
@@ -153,8 +131,8 @@ void ScreenConsole::readCursor() {
     return;
   }
   if (auto position = lastPositionReport(std::string_view(reply).substr(0, status))) {
-    row_ = std::clamp(position->first, 1, rows_);
-    column_ = std::clamp(position->second, 1, columns_);
+    row_ = std::clamp(position->row, 1, rows_);
+    column_ = std::clamp(position->column, 1, columns_);
   }
 }
 
