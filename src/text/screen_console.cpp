@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/environment_value.h"
 #include "platform/write_all.h"
 #include "text/cp437.h"
 #include "text/position_report.h"
@@ -33,13 +34,8 @@ constexpr char kCancel = 0x18;
 
 // The locale of the character set: LC_ALL, else LC_CTYPE, else LANG.
 bool localeIsUtf8(Platform& platform) {
-  std::string chosen[3];
-  for (const std::string& entry : platform.environment()) {
-    static constexpr std::string_view kNames[3] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
-    for (int i = 0; i < 3; ++i)
-      if (entry.starts_with(kNames[i])) chosen[i] = entry.substr(kNames[i].size());
-  }
-  for (std::string& value : chosen) {
+  for (std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::string value = environmentValue(platform, name).value_or("");
     if (value.empty()) continue;
     std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
     return value.find("utf-8") != std::string::npos || value.find("utf8") != std::string::npos;
