@@ -32,12 +32,25 @@ bool FoldedNameIndex::add(std::string_view name) {
   return true;
 }
 
-void FoldedNameIndex::sort() { sortByFoldedName(byFoldedName_, names_); }
+void FoldedNameIndex::sort() {
+  bucketStart_ = bucketByFirstFoldedByte(byFoldedName_, names_);
+  bucketSorted_.reset();
+}
+
+FoldedNameIndex::Range FoldedNameIndex::bucket(unsigned char byte) const {
+  Range range(byFoldedName_.data() + bucketStart_[byte], bucketStart_[byte + 1] - bucketStart_[byte]);
+  if (!bucketSorted_[byte]) {
+    sortByFoldedName(range, names_, 1);
+    bucketSorted_[byte] = true;
+  }
+  return range;
+}
 
 std::vector<std::string> FoldedNameIndex::namesFoldingTo(std::string_view folded) const {
   std::vector<std::string> names;
-  for (auto it = firstFoldingFrom(folded); it != byFoldedName_.end() && compareFolded(nameAt(*it), folded) == 0; ++it) {
-    if (!isGone(*it)) names.emplace_back(nameAt(*it));
+  for (std::uint32_t start : fromFolded(folded)) {
+    if (compareFolded(nameAt(start), folded) != 0) break;
+    if (!isGone(start)) names.emplace_back(nameAt(start));
   }
   return names;
 }
@@ -46,9 +59,9 @@ void FoldedNameIndex::forEachWithFoldedPrefix(std::string_view foldedPrefix,
                                               const std::function<void(std::string_view name)>& visit) const {
   // The starts of the names that share the prefix give the directory order.
   Starts matched;
-  for (auto it = firstFoldingFrom(foldedPrefix); it != byFoldedName_.end() && startsFolded(nameAt(*it), foldedPrefix);
-       ++it) {
-    if (!isGone(*it)) matched.push_back(*it);
+  for (std::uint32_t start : fromFolded(foldedPrefix)) {
+    if (!startsFolded(nameAt(start), foldedPrefix)) break;
+    if (!isGone(start)) matched.push_back(start);
   }
   std::sort(matched.begin(), matched.end());
   for (std::uint32_t start : matched) visit(nameAt(start));
@@ -66,6 +79,8 @@ void FoldedNameIndex::insert(std::string_view stored) {
   names_ += stored;
   names_ += '\0';
   byFoldedName_.insert(at, start);
+  auto after = static_cast<std::size_t>(static_cast<unsigned char>(foldedByte(stored.front()))) + 1;
+  for (std::size_t byte = after; byte < bucketStart_.size(); ++byte) ++bucketStart_[byte];
 }
 
 void FoldedNameIndex::remove(std::string_view stored) {
@@ -77,15 +92,23 @@ void FoldedNameIndex::remove(std::string_view stored) {
 
 std::string_view FoldedNameIndex::nameAt(std::uint32_t start) const { return std::string_view(names_.data() + start); }
 
-FoldedNameIndex::Starts::const_iterator FoldedNameIndex::firstFoldingFrom(std::string_view folded) const {
-  return std::lower_bound(
-      byFoldedName_.begin(), byFoldedName_.end(), folded,
-      [&](std::uint32_t start, std::string_view wanted) { return compareFolded(nameAt(start), wanted) < 0; });
+FoldedNameIndex::Range FoldedNameIndex::fromFolded(std::string_view folded) const {
+  if (folded.empty()) {
+    for (std::size_t byte = 0; byte < 256; ++byte) bucket(static_cast<unsigned char>(byte));
+    return Range(byFoldedName_);
+  }
+  Range range = bucket(static_cast<unsigned char>(folded.front()));
+  auto first = std::lower_bound(range.begin(), range.end(), folded, [&](std::uint32_t start, std::string_view wanted) {
+    return compareFolded(nameAt(start), wanted) < 0;
+  });
+  return range.subspan(static_cast<std::size_t>(first - range.begin()));
 }
 
 FoldedNameIndex::Starts::iterator FoldedNameIndex::positionOf(std::string_view stored) {
   std::string folded = foldedName(stored);
-  return std::lower_bound(byFoldedName_.begin(), byFoldedName_.end(), stored,
+  Range range = bucket(static_cast<unsigned char>(folded.front()));
+  auto first = byFoldedName_.begin() + (range.data() - byFoldedName_.data());
+  return std::lower_bound(first, first + static_cast<std::ptrdiff_t>(range.size()), stored,
                           [&](std::uint32_t start, std::string_view) {
                             std::string_view name = nameAt(start);
                             int order = compareFolded(name, folded);

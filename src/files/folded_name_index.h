@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,8 @@ class FoldedNameIndex {
   bool add(std::string_view name);
 
   // Makes the names added so far searchable; call once, after the listing.
+  // The names are put in buckets by their first folded byte, and each
+  // bucket is sorted when it is first searched.
   void sort();
 
   // The names present that fold to `folded`, bytewise smallest first.
@@ -42,10 +47,15 @@ class FoldedNameIndex {
 
  private:
   using Starts = std::vector<std::uint32_t>;
+  using Range = std::span<std::uint32_t>;
+
+  // The sorted starts of the names whose folded form begins with `byte`.
+  Range bucket(unsigned char byte) const;
 
   std::string_view nameAt(std::uint32_t start) const;
-  // The first start whose name folds to `folded` or after it.
-  Starts::const_iterator firstFoldingFrom(std::string_view folded) const;
+  // The starts of the bucket of `folded` from the first whose name folds
+  // to `folded` or after it; every bucket for an empty `folded`.
+  Range fromFolded(std::string_view folded) const;
   // Where `stored` sits, or would sit, among the sorted starts.
   Starts::iterator positionOf(std::string_view stored);
   bool isGone(std::uint32_t start) const;
@@ -53,7 +63,11 @@ class FoldedNameIndex {
   std::string names_;
   // Where each name starts in `names_`, sorted by folded name, then
   // bytewise, so case variants sit together, the smallest first.
-  Starts byFoldedName_;
+  // Sorted lazily, bucket by bucket, hence mutable.
+  mutable Starts byFoldedName_;
+  // Where the bucket of each first folded byte begins in byFoldedName_.
+  std::array<std::size_t, 257> bucketStart_{};
+  mutable std::bitset<256> bucketSorted_;
   // Where the names gone since the listing start, sorted.
   Starts gone_;
 };

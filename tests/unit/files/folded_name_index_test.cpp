@@ -66,5 +66,24 @@ TEST(FoldedNameIndex, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(index.namesFoldingTo("A"), Names{"a"});
 }
 
+// Buckets are sorted when first searched; names made since the listing go
+// into their bucket and move the ones after it.
+TEST(FoldedNameIndex, KeepsLargeListingsSearchableAcrossBuckets) {
+  Names names;
+  for (int i = 0; i < 3000; ++i) names.push_back((i % 2 ? "other" : "OTHER") + std::to_string(i) + ".dat");
+  for (int slot = 1; slot <= 50; ++slot) names.push_back(std::to_string(slot) + "_1.maz");
+  FoldedNameIndex index = indexOf(names);
+  EXPECT_EQ(index.namesFoldingTo("OTHER2999.DAT"), Names{"other2999.dat"});
+  index.insert("a.fil");  // a bucket before the others
+  index.insert("0_1.MAZ");
+  EXPECT_EQ(index.namesFoldingTo("17_1.MAZ"), Names{"17_1.maz"});
+  EXPECT_EQ(withPrefix(index, "4"), (Names{"4_1.maz", "40_1.maz", "41_1.maz", "42_1.maz", "43_1.maz", "44_1.maz",
+                                           "45_1.maz", "46_1.maz", "47_1.maz", "48_1.maz", "49_1.maz"}));
+  EXPECT_EQ(index.namesFoldingTo("OTHER0.DAT"), Names{"OTHER0.dat"});
+  EXPECT_EQ(index.namesFoldingTo("A.FIL"), Names{"a.fil"});
+  EXPECT_EQ(withPrefix(index, "0"), Names{"0_1.MAZ"});
+  EXPECT_EQ(withPrefix(index, "").size(), names.size() + 2);
+}
+
 }  // namespace
 }  // namespace nightjob::testing
