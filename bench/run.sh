@@ -174,7 +174,7 @@ directory_touches() {
 }
 
 echo
-echo "nightjob $("$binary" --version | awk '{print $2}') on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(df -T "$work" | awk 'NR == 2 { print $2 }') (warm cache; $rounds rounds of $runs runs of each, alternating which goes first)"
+echo "nightjob $("$binary" --version | awk 'NR == 1 {print $2}') on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(df -T "$work" | awk 'NR == 2 { print $2 }') (warm cache; $rounds rounds of $runs runs of each, alternating which goes first)"
 echo
 echo "| directory | run | floor | run / floor | directory calls, run / floor | peak memory, run / floor |"
 echo "|---|---:|---:|---:|---:|---:|"

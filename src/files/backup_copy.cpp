@@ -7,6 +7,7 @@
 #include "files/data_file.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
+#include "platform/write_all.h"
 
 namespace nightjob {
 namespace {
@@ -54,8 +55,8 @@ std::size_t readPiece(Platform& platform, int fd, Piece& piece, const std::strin
 
 void checkBackupCopy(Platform& platform, Directory& directory, const std::string& rosterName,
                      const std::string& backupName, const CallSite& site) {
-  DirectoryEntry roster = existingDataFile(directory, rosterName, site);
-  std::optional<DirectoryEntry> backup = directory.find(backupName, site);
+  DirectoryEntry roster = existingDataFile(directory, directory.resolve(rosterName, false, site), site);
+  std::optional<DirectoryEntry> backup = directory.find(directory.resolve(backupName, false, site), site);
   if (!backup) raiseNotACopy(backupName, site);
   requireRegularFile(backup->info, backup->name, site);
 
@@ -85,12 +86,9 @@ void copyDataFile(Platform& platform, const std::string& from, const std::string
   Closing target{platform, static_cast<int>(opened.value)};
   Piece piece{};
   for (std::size_t count; (count = readPiece(platform, source.fd, piece, from, site)) > 0;) {
-    for (std::size_t written = 0; written < count;) {
-      SysResult put = platform.write(target.fd, piece.data() + written, count - written);
-      if (put.failed()) raiseFailure(transferFailure(put.error), site, {to, errorText(put.error)});
-      if (put.value == 0) raiseFailure(FailureNumber::DiskFull, site, {to, errorText(ENOSPC)});
-      written += static_cast<std::size_t>(put.value);
-    }
+    // A write that stores nothing counts as a full disk.
+    int error = writeAll(platform, target.fd, std::string_view(piece.data(), count));
+    if (error != 0) raiseFailure(transferFailure(error), site, {to, errorText(error)});
   }
 }
 

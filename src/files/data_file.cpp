@@ -12,9 +12,9 @@ void requireRegularFile(const FileInfo& info, const std::string& name, const Cal
   }
 }
 
-DirectoryEntry existingDataFile(Directory& directory, std::string_view name, const CallSite& site) {
+DirectoryEntry existingDataFile(Directory& directory, const ResolvedName& name, const CallSite& site) {
   std::optional<DirectoryEntry> entry = directory.find(name, site);
-  if (!entry) raiseFailure(FailureNumber::FileNotFound, site, {std::string(name), errorText(ENOENT)});
+  if (!entry) raiseFailure(FailureNumber::FileNotFound, site, {name.path(), errorText(ENOENT)});
   requireRegularFile(entry->info, entry->name, site);
   return *entry;
 }

@@ -28,7 +28,7 @@ void requireRegularFile(const FileInfo& info, const std::string& name, const Cal
 
 // The entry of an existing data file: "File not found" when no entry matches
 // `name`, "Path/File access error" when the one that does is not a regular file.
-DirectoryEntry existingDataFile(Directory& directory, std::string_view name, const CallSite& site);
+DirectoryEntry existingDataFile(Directory& directory, const ResolvedName& name, const CallSite& site);
 
 // Asks afresh, without following a link, what `storedName` is: "Path/File
 // access error" unless it is a regular file or, when `mayBeAbsent`, gone;

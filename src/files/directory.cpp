@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 
 #include "failure/device_failure.h"
 #include "files/dos_wildcard.h"
-#include "files/folded_order.h"
+#include "files/letter_case.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -24,10 +23,13 @@ constexpr int kMostProbedLetters = 12;
 constexpr long long kSmallDirectoryBytes = 64LL * 1024;
 constexpr int kMostProbedLettersWhenSmall = 4;
 
-// A listing reserves room by the directory's size, up to this much; an
-// entry takes at least this many bytes of it.
+// Stamps of a file system whose granularity is unknown are trusted only
+// when they are this much older than the clock.
+constexpr long kNanosecondsPerMillisecond = 1000000;
+constexpr time_t kCoarsestStampSeconds = 2;
+
+// A listing reserves room by the directory's size, up to this much.
 constexpr long long kLargestReservation = 64LL * 1024 * 1024;
-constexpr std::size_t kSmallestEntryBytes = 8;
 
 // The reason given for a name that name resolution refuses.
 constexpr std::string_view kNotAFileName = "not a valid file name";
@@ -59,57 +61,63 @@ bool isDeletable(const FileInfo& info) {
   return info.type == EntryType::Regular || info.type == EntryType::SymbolicLink;
 }
 
+bool operator<(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the directory is the same and unchanged: an entry made, removed
+// or renamed, or a change of the directory itself, moves its stamps.
+bool sameStamps(const FileInfo& before, const FileInfo& now) {
+  return before.device == now.device && before.inode == now.inode && before.modified == now.modified &&
+         before.changed == now.changed;
+}
+
+// A change made after `clock` was read is stamped no earlier than it, so
+// stamps older than it show every later change. Stamps in whole
+// milliseconds may come from a file system that keeps them coarser (FAT
+// keeps two seconds): those must be older by that much more.
+bool stampsShowChanges(const FileInfo& directory, timespec clock) {
+  timespec newest = directory.modified < directory.changed ? directory.changed : directory.modified;
+  bool coarse = newest.tv_nsec % kNanosecondsPerMillisecond == 0;
+  if (coarse) newest.tv_sec += kCoarsestStampSeconds;
+  return newest < clock;
+}
+
 std::string joined(const std::string& directory, std::string_view name) {
   return ResolvedName{directory, std::string(name)}.path();
 }
 
-// Compares a name, its letters folded, with a folded name.
-int compareFolded(std::string_view name, std::string_view folded) {
-  std::size_t common = std::min(name.size(), folded.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    auto left = static_cast<unsigned char>(foldedByte(name[i]));
-    auto right = static_cast<unsigned char>(folded[i]);
-    if (left != right) return left < right ? -1 : 1;
-  }
-  return name.size() == folded.size() ? 0 : (name.size() < folded.size() ? -1 : 1);
-}
-
-bool startsFolded(std::string_view name, std::string_view foldedPrefix) {
-  return name.size() >= foldedPrefix.size() && compareFolded(name.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
-}
-
 }  // namespace
 
-void Directory::checkName(std::string_view name, bool patternAllowed, const CallSite& site) {
-  FailureNumber refusal{};
-  std::optional<ResolvedName> resolved = resolveName(name, patternAllowed, refusal);
-  if (!resolved) raiseFailure(refusal, site, {std::string(name), std::string(kNotAFileName)});
-  if (viewOf(resolved->directory, site) == nullptr)
-    raiseFailure(FailureNumber::PathNotFound, site, {resolved->directory, errorText(ENOENT)});
+ResolvedName Directory::resolve(std::string_view name, bool patternAllowed, const CallSite& site) {
+  NameResolution resolution = resolveName(name, patternAllowed);
+  if (!resolution.resolved) raiseFailure(resolution.refusal, site, {std::string(name), std::string(kNotAFileName)});
+  if (viewOf(resolution.resolved->directory, site) == nullptr)
+    raiseFailure(FailureNumber::PathNotFound, site, {resolution.resolved->directory, errorText(ENOENT)});
+  return std::move(*resolution.resolved);
 }
 
-std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallSite& site) {
-  FailureNumber refusal{};
-  std::optional<ResolvedName> resolved = resolveName(name, false, refusal);
-  if (!resolved) return std::nullopt;
-  View* view = viewOf(resolved->directory, site);
+std::optional<DirectoryEntry> Directory::find(const ResolvedName& name, const CallSite& site) {
+  View* view = viewOf(name.directory, site);
   if (view == nullptr) return std::nullopt;
 
-  std::string folded = foldedName(resolved->last);
+  std::string folded = foldedName(name.last);
   if (!view->listed && !view->variants.contains(folded)) {
-    auto letters = std::count_if(folded.begin(), folded.end(), [](char byte) { return byte >= 'A' && byte <= 'Z'; });
+    auto letters = std::count_if(folded.begin(), folded.end(), isAsciiLetter);
     if (letters > kMostProbedLetters) {
-      takeListing(*view, resolved->directory, site);
+      takeListing(*view, name.directory, site);
     } else if (view->bytes <= kSmallDirectoryBytes && letters > kMostProbedLettersWhenSmall) {
-      takeListing(*view, resolved->directory, site);
+      takeListing(*view, name.directory, site);
     } else {
-      return probeVariants(*view, resolved->directory, resolved->last, site);
+      return probeVariants(*view, name.directory, name.last, site);
     }
   }
   // Known names are looked at afresh, for their current attributes; one
   // that has gone since is forgotten and the next variant tried.
   for (const std::string& stored : storedNamesOf(*view, folded)) {
-    DirectoryEntry entry{joined(resolved->directory, stored), {}};
+    DirectoryEntry entry{joined(name.directory, stored), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (!looked.failed()) return entry;
     if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, entry.name, site);
@@ -118,38 +126,27 @@ std::optional<DirectoryEntry> Directory::find(std::string_view name, const CallS
   return std::nullopt;
 }
 
-std::vector<DirectoryEntry> Directory::matching(std::string_view pattern, const CallSite& site) {
-  FailureNumber refusal{};
-  std::optional<ResolvedName> resolved = resolveName(pattern, true, refusal);
-  if (!resolved) return {};
+std::vector<DirectoryEntry> Directory::matching(const ResolvedName& pattern, const CallSite& site) {
   std::vector<DirectoryEntry> found;
-  if (!isPattern(resolved->last)) {
+  if (!isPattern(pattern.last)) {
     std::optional<DirectoryEntry> entry = find(pattern, site);
     if (entry && isDeletable(entry->info)) found.push_back(*entry);
     return found;
   }
-  View* view = viewOf(resolved->directory, site);
+  View* view = viewOf(pattern.directory, site);
   if (view == nullptr) return found;
-  if (!view->listed) takeListing(*view, resolved->directory, site);
+  if (!view->listed) takeListing(*view, pattern.directory, site);
 
-  // Only the names that share the pattern's literal start are looked at;
-  // their starts in the listing give the directory order.
-  std::string prefix = foldedName(literalPrefix(resolved->last));
-  auto first = std::lower_bound(
-      view->byFoldedName.begin(), view->byFoldedName.end(), prefix,
-      [&](std::uint32_t start, const std::string& wanted) { return compareFolded(nameAt(*view, start), wanted) < 0; });
-  std::vector<std::uint32_t> matched;
-  for (auto it = first; it != view->byFoldedName.end() && startsFolded(nameAt(*view, *it), prefix); ++it) {
-    if (!isGone(*view, *it) && dosWildcardMatch(resolved->last, nameAt(*view, *it))) matched.push_back(*it);
-  }
-  std::sort(matched.begin(), matched.end());
-
-  for (std::uint32_t start : matched) {
-    DirectoryEntry entry{joined(resolved->directory, nameAt(*view, start)), {}};
+  std::vector<std::string> matched;
+  view->listing.forEachWithFoldedPrefix(foldedName(literalPrefix(pattern.last)), [&](std::string_view name) {
+    if (dosWildcardMatch(pattern.last, name)) matched.emplace_back(name);
+  });
+  for (const std::string& name : matched) {
+    DirectoryEntry entry{joined(pattern.directory, name), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
     if (looked.failed()) {
       if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, entry.name, site);
-      markGone(*view, start);
+      view->listing.remove(name);
     } else if (isDeletable(entry.info)) {
       found.push_back(std::move(entry));
     }
@@ -163,7 +160,7 @@ void Directory::noteCreated(const std::string& path) {
   if (known == views_.end() || isHiddenName(split.last)) return;
   View& view = known->second;
   if (view.listed) {
-    insertListed(view, split.last);
+    view.listing.insert(split.last);
     return;
   }
   auto variants = view.variants.find(foldedName(split.last));
@@ -179,8 +176,7 @@ void Directory::noteRemoved(const std::string& path) {
   if (known == views_.end()) return;
   View& view = known->second;
   if (view.listed) {
-    auto at = positionOf(view, split.last);
-    if (at != view.byFoldedName.end() && nameAt(view, *at) == split.last) markGone(view, *at);
+    view.listing.remove(split.last);
     return;
   }
   auto variants = view.variants.find(foldedName(split.last));
@@ -190,72 +186,66 @@ void Directory::noteRemoved(const std::string& path) {
 
 void Directory::invalidate() { views_.clear(); }
 
+void Directory::recheck() {
+  for (auto& [directory, view] : views_) view.suspect = true;
+}
+
 Directory::View* Directory::viewOf(const std::string& directory, const CallSite& site) {
   auto known = views_.find(directory);
-  if (known != views_.end()) return &known->second;
+  if (known != views_.end() && !known->second.suspect) return &known->second;
   // The entry "." inside it exists exactly when the path names a
   // directory, links followed.
   FileInfo info;
   std::string self = joined(directory, ".");
   SysResult looked = platform_.lstat(self, info);
   if (looked.failed()) {
+    if (known != views_.end()) views_.erase(known);
     if (isAbsence(looked.error) && !directory.empty()) return nullptr;
     raiseLookupFailure(looked.error, self, site);
   }
+  if (known != views_.end()) {
+    View& kept = known->second;
+    kept.suspect = false;
+    if (kept.stampsShowChanges && sameStamps(kept.directory, info)) return &kept;
+    kept = View{};
+  }
   View& view = views_[directory];
   view.bytes = info.size;
+  view.directory = info;
+  view.stampsShowChanges = stampsShowChanges(info, platform_.fileSystemClock());
   return &view;
 }
 
 void Directory::takeListing(View& view, const std::string& directory, const CallSite& site) {
-  // The names go into one block, a NUL after each, so that a listing of
-  // 100,000 entries takes little more memory than their names. Room is
-  // reserved by the directory's size, at least as large as its names on
-  // common file systems, so that the block is not copied as it grows; pages
-  // never written cost nothing.
-  std::string names;
-  std::vector<std::uint32_t> starts;
-  auto hint = static_cast<std::size_t>(std::clamp(view.bytes, 0LL, kLargestReservation));
-  names.reserve(hint);
-  starts.reserve(hint / kSmallestEntryBytes);
+  // Room is reserved by the directory's size, at least as large as its
+  // names on common file systems, so that the names are not copied as they
+  // come.
+  FoldedNameIndex listing;
+  listing.reserve(static_cast<std::size_t>(std::clamp(view.bytes, 0LL, kLargestReservation)));
+  bool fits = true;
   std::string listedPath = directory.empty() ? "." : directory;
   SysResult listed = platform_.listDirectory(listedPath, [&](std::string_view name) {
-    if (isHiddenName(name)) return;
-    starts.push_back(static_cast<std::uint32_t>(names.size()));
-    names += name;
-    names += '\0';
+    if (!isHiddenName(name)) fits = fits && listing.add(name);
   });
   if (listed.failed()) raiseLookupFailure(listed.error, listedPath, site);
-  if (names.size() > std::numeric_limits<std::uint32_t>::max())
-    raiseFailure(FailureNumber::OutOfMemory, site, {listedPath, errorText(ENOMEM)});
-  sortByFoldedName(starts, names);
+  if (!fits) raiseFailure(FailureNumber::OutOfMemory, site, {listedPath, errorText(ENOMEM)});
+  listing.sort();
   view.variants.clear();
-  view.names = std::move(names);
-  view.byFoldedName = std::move(starts);
-  view.gone.clear();
+  view.listing = std::move(listing);
   view.listed = true;
 }
 
 std::vector<std::string> Directory::storedNamesOf(const View& view, std::string_view folded) const {
-  if (!view.listed) {
-    auto variants = view.variants.find(std::string(folded));
-    return variants == view.variants.end() ? std::vector<std::string>{} : variants->second;
-  }
-  std::vector<std::string> names;
-  auto first = std::lower_bound(
-      view.byFoldedName.begin(), view.byFoldedName.end(), folded,
-      [&](std::uint32_t start, std::string_view wanted) { return compareFolded(nameAt(view, start), wanted) < 0; });
-  for (auto it = first; it != view.byFoldedName.end() && compareFolded(nameAt(view, *it), folded) == 0; ++it) {
-    if (!isGone(view, *it)) names.emplace_back(nameAt(view, *it));
-  }
-  return names;
+  if (view.listed) return view.listing.namesFoldingTo(folded);
+  auto variants = view.variants.find(std::string(folded));
+  return variants == view.variants.end() ? std::vector<std::string>{} : variants->second;
 }
 
 std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::string& directory, std::string_view last,
                                                        const CallSite& site) {
   std::vector<std::size_t> letters;
   for (std::size_t i = 0; i < last.size(); ++i) {
-    if (foldedByte(last[i]) >= 'A' && foldedByte(last[i]) <= 'Z') letters.push_back(i);
+    if (isAsciiLetter(last[i])) letters.push_back(i);
   }
   // Every variant is asked for, so the answer is exact whatever the file
   // system's own idea of case.
@@ -263,8 +253,8 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
   std::string variant(last);
   for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
     for (std::size_t bit = 0; bit < letters.size(); ++bit) {
-      char capital = foldedByte(last[letters[bit]]);
-      variant[letters[bit]] = (mask >> bit & 1) ? static_cast<char>(capital - 'A' + 'a') : capital;
+      char letter = last[letters[bit]];
+      variant[letters[bit]] = (mask >> bit & 1) ? smallByte(letter) : foldedByte(letter);
     }
     DirectoryEntry entry{joined(directory, variant), {}};
     SysResult looked = platform_.lstat(entry.name, entry.info);
@@ -282,43 +272,6 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
   for (const DirectoryEntry& entry : present) known.push_back(splitPath(entry.name).last);
   if (present.empty()) return std::nullopt;
   return present.front();
-}
-
-std::vector<std::uint32_t>::iterator Directory::positionOf(View& view, std::string_view stored) {
-  std::string folded = foldedName(stored);
-  return std::lower_bound(view.byFoldedName.begin(), view.byFoldedName.end(), stored,
-                          [&](std::uint32_t start, std::string_view) {
-                            std::string_view name = nameAt(view, start);
-                            int order = compareFolded(name, folded);
-                            return order != 0 ? order < 0 : name < stored;
-                          });
-}
-
-void Directory::insertListed(View& view, const std::string& stored) {
-  auto at = positionOf(view, stored);
-  if (at != view.byFoldedName.end() && nameAt(view, *at) == stored) {
-    auto gone = std::lower_bound(view.gone.begin(), view.gone.end(), *at);
-    if (gone != view.gone.end() && *gone == *at) view.gone.erase(gone);
-    return;
-  }
-  if (view.names.size() + stored.size() + 1 > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  auto start = static_cast<std::uint32_t>(view.names.size());
-  view.names += stored;
-  view.names += '\0';
-  view.byFoldedName.insert(at, start);
-}
-
-std::string_view Directory::nameAt(const View& view, std::uint32_t start) {
-  return std::string_view(view.names.data() + start);
-}
-
-bool Directory::isGone(const View& view, std::uint32_t start) {
-  return std::binary_search(view.gone.begin(), view.gone.end(), start);
-}
-
-void Directory::markGone(View& view, std::uint32_t start) {
-  auto at = std::lower_bound(view.gone.begin(), view.gone.end(), start);
-  if (at == view.gone.end() || *at != start) view.gone.insert(at, start);
 }
 
 }  // namespace nightjob

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "failure/run_failure.h"
+#include "files/folded_name_index.h"
 #include "files/name_resolution.h"
 #include "platform/platform.h"
 
@@ -27,37 +27,42 @@ struct DirectoryEntry {
 // "absent". A directory is listed whole at most once between two
 // invalidations, and only when a pattern or a small directory makes it
 // cheaper than asking for each letter-case variant of a name; before that a
-// name's variants are taken when it is first asked for, by asking for each. The run's
-// own creations and deletions are kept in step.
+// name's variants are taken when it is first asked for, by asking for each.
+// The run's own creations and deletions are kept in step.
 class Directory {
  public:
   explicit Directory(Platform& platform) : platform_(platform) {}
 
-  // Checks a run name by the rules of name resolution: "Bad file name or
-  // number" for an empty name; "Device unavailable" for a drive prefix;
-  // "Bad file name" for a forbidden character, a component beginning with a
-  // dot, a climb above the root, or a pattern when `patternAllowed` is
-  // false; "Path not found" for a directory part that does not exist.
-  void checkName(std::string_view name, bool patternAllowed, const CallSite& site);
+  // Resolves a run name by the rules of name resolution, for `find` and
+  // `matching`: "Bad file name or number" for an empty name; "Device
+  // unavailable" for a drive prefix; "Bad file name" for a forbidden
+  // character, a component beginning with a dot, a climb above the root, or
+  // a pattern when `patternAllowed` is false; "Path not found" for a
+  // directory part that does not exist.
+  ResolvedName resolve(std::string_view name, bool patternAllowed, const CallSite& site);
 
-  // The entry that `name` matches without regard to case, if any. A name
-  // that name resolution would refuse matches nothing; a lookup that fails
-  // raises the failure its refusal maps to.
-  std::optional<DirectoryEntry> find(std::string_view name, const CallSite& site);
+  // The entry that the plain name `name` matches without regard to case, if
+  // any. A lookup that fails raises the failure its refusal maps to.
+  std::optional<DirectoryEntry> find(const ResolvedName& name, const CallSite& site);
 
   // The ordinary files and links that a DOS wildcard pattern (or a plain
   // name) matches, in directory order: never directories or hidden files (a
   // leading dot). A plain name gives at most the one entry that `find` picks.
-  std::vector<DirectoryEntry> matching(std::string_view pattern, const CallSite& site);
+  std::vector<DirectoryEntry> matching(const ResolvedName& pattern, const CallSite& site);
 
   // Keep the view in step with the run's own changes; `path` is the name
   // handed to the system.
   void noteCreated(const std::string& path);
   void noteRemoved(const std::string& path);
 
-  // Forgets everything known about the directories: another program may
-  // have changed them.
+  // Forgets everything known about the directories.
   void invalidate();
+
+  // Another program may have changed the directories: each view is kept
+  // only when, at its next use, its directory's change stamps are those it
+  // was taken with and they were older than the view, so that any change
+  // since would show.
+  void recheck();
 
  private:
   // What is known of one directory.
@@ -65,18 +70,19 @@ class Directory {
     // Before a listing: for each folded name asked about, every stored name
     // that folds to it, bytewise sorted.
     std::map<std::string, std::vector<std::string>> variants;
+    // The directory as it was when the view was taken, and whether its
+    // stamps were old enough then to show every later change.
+    FileInfo directory;
+    bool stampsShowChanges = false;
+    // Set by recheck: the directory's stamps must be looked at again.
+    bool suspect = false;
     // The directory's size as the file system gives it: a hint of how
     // many entries a listing will bring.
     long long bytes = 0;
-    // The listing: every name but the hidden ones, each followed by a NUL,
-    // in directory order (names the run created since come last).
+    // The listing: every name but the hidden ones (names the run created
+    // since come last).
     bool listed = false;
-    std::string names;
-    // Where each listed name starts in `names`, sorted by folded name, then
-    // bytewise, so case variants sit together, the smallest first.
-    std::vector<std::uint32_t> byFoldedName;
-    // Where the names the run deleted since the listing start, sorted.
-    std::vector<std::uint32_t> gone;
+    FoldedNameIndex listing;
   };
 
   View* viewOf(const std::string& directory, const CallSite& site);
@@ -84,12 +90,6 @@ class Directory {
   std::vector<std::string> storedNamesOf(const View& view, std::string_view folded) const;
   std::optional<DirectoryEntry> probeVariants(View& view, const std::string& directory, std::string_view last,
                                               const CallSite& site);
-  // Where `stored` sits, or would sit, in the listing's index.
-  static std::vector<std::uint32_t>::iterator positionOf(View& view, std::string_view stored);
-  void insertListed(View& view, const std::string& stored);
-  static std::string_view nameAt(const View& view, std::uint32_t start);
-  static bool isGone(const View& view, std::uint32_t start);
-  static void markGone(View& view, std::uint32_t start);
 
   Platform& platform_;
   // By directory part; "" is the current directory.

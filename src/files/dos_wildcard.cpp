@@ -1,6 +1,6 @@
 #include "files/dos_wildcard.h"
 
-#include "files/name_resolution.h"
+#include "files/letter_case.h"
 
 namespace nightjob {
 namespace {

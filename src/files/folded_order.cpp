@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "files/name_resolution.h"
+#include "files/letter_case.h"
 
 namespace nightjob {
 namespace {
@@ -25,8 +25,22 @@ class FoldedSort {
       std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return less(a, b, depth); });
       return;
     }
-    // Distribute by the folded byte at `depth` (0 once a name has ended),
-    // in place, then sort each bucket on the next byte.
+    // Distribute by the folded byte at `depth`, then sort each bucket on
+    // the next byte.
+    std::array<std::ptrdiff_t, 256> count = distribute(first, last, depth);
+    // Names that ended here fold alike: bytewise among themselves.
+    std::sort(first, first + count[0],
+              [&](std::uint32_t a, std::uint32_t b) { return std::strcmp(names_ + a, names_ + b) < 0; });
+    std::uint32_t* start = first + count[0];
+    for (std::size_t byte = 1; byte < 256; ++byte) {
+      if (count[byte] > 1) sort(start, start + count[byte], depth + 1);
+      start += count[byte];
+    }
+  }
+
+  // Puts the names in order of their folded byte at `depth` (0 once a name
+  // has ended), in place; the count of names of each byte.
+  std::array<std::ptrdiff_t, 256> distribute(std::uint32_t* first, std::uint32_t* last, std::size_t depth) const {
     std::array<std::ptrdiff_t, 256> count{};
     for (std::uint32_t* at = first; at != last; ++at) ++count[byteAt(*at, depth)];
     std::array<std::uint32_t*, 256> next{};
@@ -46,14 +60,7 @@ class FoldedSort {
         *next[byte]++ = moving;
       }
     }
-    // Names that ended here fold alike: bytewise among themselves.
-    std::sort(first, first + count[0],
-              [&](std::uint32_t a, std::uint32_t b) { return std::strcmp(names_ + a, names_ + b) < 0; });
-    start = first + count[0];
-    for (std::size_t byte = 1; byte < 256; ++byte) {
-      if (count[byte] > 1) sort(start, start + count[byte], depth + 1);
-      start += count[byte];
-    }
+    return count;
   }
 
  private:
@@ -76,8 +83,17 @@ class FoldedSort {
 
 }  // namespace
 
-void sortByFoldedName(std::vector<std::uint32_t>& offsets, const std::string& names) {
-  FoldedSort(names).sort(offsets.data(), offsets.data() + offsets.size(), 0);
+void sortByFoldedName(std::span<std::uint32_t> offsets, const std::string& names, std::size_t depth) {
+  FoldedSort(names).sort(offsets.data(), offsets.data() + offsets.size(), depth);
+}
+
+std::array<std::size_t, 257> bucketByFirstFoldedByte(std::span<std::uint32_t> offsets, const std::string& names) {
+  std::array<std::ptrdiff_t, 256> count =
+      FoldedSort(names).distribute(offsets.data(), offsets.data() + offsets.size(), 0);
+  std::array<std::size_t, 257> bounds{};
+  for (std::size_t byte = 0; byte < 256; ++byte)
+    bounds[byte + 1] = bounds[byte] + static_cast<std::size_t>(count[byte]);
+  return bounds;
 }
 
 }  // namespace nightjob

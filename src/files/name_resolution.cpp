@@ -20,18 +20,12 @@ std::string ResolvedName::path() const {
   return directory + "/" + last;
 }
 
-std::optional<ResolvedName> resolveName(std::string_view name, bool patternAllowed, FailureNumber& refusal) {
-  if (name.empty()) {
-    refusal = FailureNumber::BadFileNameOrNumber;
-    return std::nullopt;
-  }
-  if (name.size() >= 2 && name[1] == ':') {
-    refusal = FailureNumber::DeviceUnavailable;
-    return std::nullopt;
-  }
-  refusal = FailureNumber::BadFileName;
+NameResolution resolveName(std::string_view name, bool patternAllowed) {
+  if (name.empty()) return {std::nullopt, FailureNumber::BadFileNameOrNumber};
+  if (name.size() >= 2 && name[1] == ':') return {std::nullopt, FailureNumber::DeviceUnavailable};
+  const NameResolution refused{std::nullopt, FailureNumber::BadFileName};
   for (char byte : name) {
-    if (isForbidden(byte)) return std::nullopt;
+    if (isForbidden(byte)) return refused;
   }
 
   bool absolute = isSeparator(name.front());
@@ -42,27 +36,27 @@ std::optional<ResolvedName> resolveName(std::string_view name, bool patternAllow
     while (end < name.size() && !isSeparator(name[end])) ++end;
     std::string_view component = name.substr(start, end - start);
     bool isLast = end == name.size();
-    if (component.empty()) return std::nullopt;
+    if (component.empty()) return refused;
     if (component == ".") {
       // dropped
     } else if (component == "..") {
       if (!kept.empty() && kept.back() != "..") {
         kept.pop_back();
       } else if (absolute) {
-        return std::nullopt;  // above the root
+        return refused;  // above the root
       } else {
         kept.push_back(component);
       }
     } else {
-      if (component.front() == '.') return std::nullopt;
-      if (isPattern(component) && (!patternAllowed || !isLast)) return std::nullopt;
+      if (component.front() == '.') return refused;
+      if (isPattern(component) && (!patternAllowed || !isLast)) return refused;
       kept.push_back(component);
     }
     if (isLast) break;
     start = end + 1;
   }
   // The name must end in a component that names an entry.
-  if (kept.empty() || kept.back() == "..") return std::nullopt;
+  if (kept.empty() || kept.back() == "..") return refused;
 
   ResolvedName resolved;
   resolved.last = std::string(kept.back());
@@ -72,7 +66,7 @@ std::optional<ResolvedName> resolveName(std::string_view name, bool patternAllow
     if (i > 0) resolved.directory += '/';
     resolved.directory += kept[i];
   }
-  return resolved;
+  return {std::move(resolved)};
 }
 
 ResolvedName splitPath(std::string_view path) {
@@ -84,11 +78,5 @@ ResolvedName splitPath(std::string_view path) {
 }
 
 bool isPattern(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
-
-std::string foldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& byte : folded) byte = foldedByte(byte);
-  return folded;
-}
 
 }  // namespace nightjob

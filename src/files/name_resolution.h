@@ -19,24 +19,27 @@ struct ResolvedName {
   std::string path() const;
 };
 
-// Resolves a run name, or gives in `refusal` the failure that refuses it:
-// "Bad file name or number" for an empty name, "Device unavailable" for a
-// drive prefix (there are no drives), "Bad file name" for a control
-// character, a double quote or one of + , : ; < = > [ ] |, a component that
-// begins with a dot other than . and .., a climb above the root, an empty
-// component, or a wildcard where none is allowed (wildcards are allowed
-// only in the last component, and only when `patternAllowed`).
-std::optional<ResolvedName> resolveName(std::string_view name, bool patternAllowed, FailureNumber& refusal);
+// What name resolution makes of a run name: the name resolved, or, when
+// `resolved` is empty, the failure that refuses it.
+struct NameResolution {
+  std::optional<ResolvedName> resolved;
+  FailureNumber refusal = FailureNumber::BadFileName;
+};
+
+// Resolves a run name. It is refused with "Bad file name or number" when
+// empty, "Device unavailable" for a drive prefix (there are no drives),
+// "Bad file name" for a control character, a double quote or one of
+// + , : ; < = > [ ] |, a component that begins with a dot other than . and
+// .., a climb above the root, an empty component, or a wildcard where none
+// is allowed (wildcards are allowed only in the last component, and only
+// when `patternAllowed`).
+NameResolution resolveName(std::string_view name, bool patternAllowed);
 
 // Splits a path the run handed the system back into directory and name.
 ResolvedName splitPath(std::string_view path);
 
 // True when the name holds a wildcard, * or ?.
 bool isPattern(std::string_view name);
-
-// ASCII letters a to z made capitals; every other byte kept.
-inline char foldedByte(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-std::string foldedName(std::string_view name);
 
 // True for a name the platform counts as hidden: it begins with a dot.
 inline bool isHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }

@@ -1,6 +1,7 @@
 #include "files/pattern_delete.h"
 
 #include "failure/device_failure.h"
+#include "files/read_only.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -14,7 +15,7 @@ bool isOpenOn(const FileChannel& channel, const DirectoryEntry& entry) {
 // POSIX would let the entry go.
 void checkDeletable(const FileChannel& channel, const DirectoryEntry& entry, const CallSite& site) {
   if (isOpenOn(channel, entry)) raiseFailure(FailureNumber::FileAlreadyOpen, site, {entry.name, "already open"});
-  if ((entry.info.mode & 0222) == 0) raiseFailure(FailureNumber::PathFileAccessError, site, {entry.name, "read-only"});
+  if (isReadOnly(entry.info)) raiseFailure(FailureNumber::PathFileAccessError, site, {entry.name, "read-only"});
 }
 
 // Nothing matched: the pattern (or the plain name) is all there is to name.
@@ -26,8 +27,7 @@ void checkDeletable(const FileChannel& channel, const DirectoryEntry& entry, con
 
 void patternDelete(Platform& platform, Directory& directory, const FileChannel& channel, std::string_view pattern,
                    const CallSite& site) {
-  directory.checkName(pattern, true, site);
-  std::vector<DirectoryEntry> matches = directory.matching(pattern, site);
+  std::vector<DirectoryEntry> matches = directory.matching(directory.resolve(pattern, true, site), site);
   if (matches.empty()) raiseNothingToDelete(pattern, site);
   for (const DirectoryEntry& entry : matches) {
     checkDeletable(channel, entry, site);
@@ -45,8 +45,7 @@ void patternDelete(Platform& platform, Directory& directory, const FileChannel& 
 
 DirectoryEntry deletableEntry(Directory& directory, const FileChannel& channel, std::string_view name,
                               const CallSite& site) {
-  directory.checkName(name, false, site);
-  std::vector<DirectoryEntry> matches = directory.matching(name, site);
+  std::vector<DirectoryEntry> matches = directory.matching(directory.resolve(name, false, site), site);
   if (matches.empty()) raiseNothingToDelete(name, site);
   checkDeletable(channel, matches.front(), site);
   return matches.front();

@@ -10,6 +10,7 @@
 
 #include "failure/device_failure.h"
 #include "files/data_file.h"
+#include "files/read_only.h"
 #include "files/replacement.h"
 #include "platform/refusal.h"
 
@@ -17,9 +18,6 @@ namespace nightjob {
 namespace {
 
 constexpr unsigned kNewFileMode = 0666;
-
-// Read-only, as the program itself judges it, so that it holds for root too.
-bool isReadOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
 // The failure of a refused open or creation.
 [[noreturn]] void raiseOpenFailure(int error, bool creating, const std::string& name, const CallSite& site) {
@@ -42,18 +40,18 @@ bool isReadOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
 
 }  // namespace
 
-void RecordFile::checkOpen(std::string_view name, int recordLength, const CallSite& site) {
-  directory_.checkName(name, false, site);
+ResolvedName RecordFile::checkOpen(std::string_view name, int recordLength, const CallSite& site) {
+  ResolvedName resolved = directory_.resolve(name, false, site);
   if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site, {channel_.storedName, "already open"});
   if (recordLength < 1 || recordLength > std::numeric_limits<std::int16_t>::max()) {
     raiseFailure(FailureNumber::IllegalFunctionCall, site,
                  {std::string(name), "record length " + std::to_string(recordLength)});
   }
+  return resolved;
 }
 
 void RecordFile::open(std::string_view name, int recordLength, const CallSite& site) {
-  checkOpen(name, recordLength, site);
-  DirectoryEntry entry = existingDataFile(directory_, name, site);
+  DirectoryEntry entry = existingDataFile(directory_, checkOpen(name, recordLength, site), site);
   const std::string& path = entry.name;
 
   // Read and write, else write only, else read only: the first that the
@@ -82,8 +80,7 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
 }
 
 void RecordFile::openForReading(std::string_view name, int recordLength, const CallSite& site) {
-  checkOpen(name, recordLength, site);
-  DirectoryEntry entry = existingDataFile(directory_, name, site);
+  DirectoryEntry entry = existingDataFile(directory_, checkOpen(name, recordLength, site), site);
   SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
   if (opened.failed()) raiseOpenFailure(opened.error, false, entry.name, site);
   int handle = static_cast<int>(opened.value);
@@ -92,11 +89,9 @@ void RecordFile::openForReading(std::string_view name, int recordLength, const C
 }
 
 void RecordFile::createWhole(std::string_view name, int recordLength, const CallSite& site) {
-  checkOpen(name, recordLength, site);
   // Made under the run's own spelling, never through a link, never over a
   // file another program made meanwhile.
-  FailureNumber ignored{};
-  std::string path = resolveName(name, false, ignored)->path();
+  std::string path = checkOpen(name, recordLength, site).path();
   std::string temporary = replacementNameFor(path);
   SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
   if (created.failed()) raiseOpenFailure(created.error, true, path, site);

@@ -64,8 +64,8 @@ class RecordFile {
   // Makes the channel hold the record file open on `handle`.
   void attach(int handle, const std::string& storedName, int recordLength, bool readOnly);
 
-  // The checks every open makes before it asks the system.
-  void checkOpen(std::string_view name, int recordLength, const CallSite& site);
+  // The checks every open makes before it asks the system; the name resolved.
+  ResolvedName checkOpen(std::string_view name, int recordLength, const CallSite& site);
 
   // The checks of a read or write of record n with a buffer of `length`
   // bytes, and the byte position of the record.

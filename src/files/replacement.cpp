@@ -4,16 +4,13 @@
 
 #include <cerrno>
 
+#include "files/letter_case.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
 
-std::string replacementNameFor(std::string_view storedName) {
-  std::string name = ".";
-  for (char c : storedName) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return name + ".nightjob-new";
-}
+std::string replacementNameFor(std::string_view storedName) { return "." + smallName(storedName) + ".nightjob-new"; }
 
 SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode) {
   platform.unlink(temporary);  // left by an interrupted run, if there

@@ -1,20 +1,20 @@
 #include "files/shell_command.h"
 
+#include "platform/environment_value.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
 namespace {
 
 constexpr std::size_t kLongestCommand = 124;
-constexpr std::string_view kShellVariable = "COMSPEC=";
+constexpr std::string_view kShellVariable = "COMSPEC";
 constexpr const char* kDefaultShell = "/bin/sh";
 
 // The value of the first environment string that begins exactly with
 // "COMSPEC=", or the default shell.
 ShellCommand::Shell shellProgram(Platform& platform) {
-  for (const std::string& entry : platform.environment()) {
-    if (entry.starts_with(kShellVariable)) return ShellCommand::Shell{entry.substr(kShellVariable.size()), "COMSPEC"};
-  }
+  if (std::optional<std::string> program = environmentValue(platform, kShellVariable))
+    return ShellCommand::Shell{*program, std::string(kShellVariable)};
   return ShellCommand::Shell{kDefaultShell, kDefaultShell};
 }
 
@@ -38,7 +38,7 @@ void runShellCommand(Platform& platform, Console& console, Directory& directory,
   console.beforeCommand();
   SysResult ran = platform.runProgram(command.shell.program, {command.shell.program, "-c", command.text});
   console.afterCommand();
-  directory.invalidate();
+  directory.recheck();
 
   // The command's own exit status is never looked at; only a shell that
   // could not be started fails.

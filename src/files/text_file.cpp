@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "files/data_file.h"
+#include "files/read_only.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
+#include "platform/write_all.h"
 #include "text/item_reader.h"
 #include "text/leading_number.h"
 #include "text/number_form.h"
@@ -19,21 +21,6 @@ namespace {
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
 constexpr std::string_view kReadOnly = "read-only";
-
-bool readOnly(const FileInfo& info) { return (info.mode & 0222) == 0; }
-
-// Writes all of `bytes`; the errno when the file takes fewer: the refusal's
-// own, or ENOSPC when a write stores nothing.
-std::optional<int> writeAll(Platform& platform, int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    SysResult written = platform.write(fd, bytes, count);
-    if (written.failed()) return written.error;
-    if (written.value == 0) return ENOSPC;
-    bytes += written.value;
-    count -= static_cast<std::size_t>(written.value);
-  }
-  return std::nullopt;
-}
 
 // What the standard-error line says of a refused call on the file `name`.
 FailureDetail refusedOn(const std::string& name, int error) { return FailureDetail{name, errorText(error)}; }
@@ -87,13 +74,13 @@ void TextFile::requireMode(ChannelMode mode, const CallSite& site) {
 
 void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   requireClosed(site);
-  directory_.checkName(name, false, site);
-  std::optional<DirectoryEntry> entry = directory_.find(name, site);
+  ResolvedName resolved = directory_.resolve(name, false, site);
+  std::optional<DirectoryEntry> entry = directory_.find(resolved, site);
   if (entry) requireRegularFile(entry->info, entry->name, site);
-  if (entry && readOnly(entry->info))
+  if (entry && isReadOnly(entry->info))
     raiseFailure(FailureNumber::PathFileAccessError, site, {entry->name, std::string(kReadOnly)});
 
-  std::string stored = entry ? entry->name : std::string(name);
+  std::string stored = entry ? entry->name : resolved.path();
   SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, kNewFileMode);
   if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(stored, opened.error));
   checkOpenDataFile(platform_, static_cast<int>(opened.value), stored, site);
@@ -110,7 +97,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   unsigned mode = kNewFileMode & ~platform_.umask();
   std::optional<DirectoryEntry> old;
   if (how == Replacement::OverExisting) {
-    old = existingDataFile(directory_, storedName, site);
+    old = existingDataFile(directory_, directory_.resolve(storedName, false, site), site);
     mode = old->info.mode & 0777;
   }
 
@@ -134,8 +121,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
 
 void TextFile::openForReading(std::string_view name, const CallSite& site) {
   requireClosed(site);
-  directory_.checkName(name, false, site);
-  DirectoryEntry entry = existingDataFile(directory_, name, site);
+  DirectoryEntry entry = existingDataFile(directory_, directory_.resolve(name, false, site), site);
   SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
   if (opened.failed()) raiseFailure(openFailure(opened.error), site, refusedOn(entry.name, opened.error));
   int fd = static_cast<int>(opened.value);
@@ -156,10 +142,10 @@ void TextFile::abandonOutput(int error, const CallSite& site) {
 }
 
 void TextFile::flushBuffer(const CallSite& site) {
-  std::optional<int> error = writeAll(platform_, channel_.handle, channel_.buffer.data(), channel_.filled);
+  int error = writeAll(platform_, channel_.handle, std::string_view(channel_.buffer.data(), channel_.filled));
   // A file that took only part of its output is closed here; the blocks
   // written before stay in it (a replacement's temporary file goes).
-  if (error) abandonOutput(*error, site);
+  if (error != 0) abandonOutput(error, site);
   channel_.filled = 0;
 }
 
@@ -232,7 +218,7 @@ void TextFile::close(const CallSite& site) {
 void closeChannelAtEnd(Platform& platform, FileChannel& channel) {
   if (!channel.isOpen()) return;
   if (channel.mode == ChannelMode::TextOutput && channel.temporaryName.empty())
-    writeAll(platform, channel.handle, channel.buffer.data(), channel.filled);
+    (void)writeAll(platform, channel.handle, std::string_view(channel.buffer.data(), channel.filled));
   platform.close(channel.handle);
   if (!channel.temporaryName.empty()) platform.unlink(channel.temporaryName);
   channel = FileChannel{};

@@ -40,6 +40,7 @@ SysResult ForwardingPlatform::flock(int fd, int operation) { return target_.floc
 SysResult ForwardingPlatform::changeDirectory(const std::string& path) { return target_.changeDirectory(path); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
+timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }
 void ForwardingPlatform::sleepMilliseconds(int milliseconds) { target_.sleepMilliseconds(milliseconds); }
 
 bool ForwardingPlatform::isTerminal(int fd) { return target_.isTerminal(fd); }

@@ -35,6 +35,7 @@ class ForwardingPlatform : public Platform {
   SysResult changeDirectory(const std::string& path) override;
 
   LocalTime localTime() override;
+  timespec fileSystemClock() override;
   void sleepMilliseconds(int milliseconds) override;
 
   bool isTerminal(int fd) override;

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct FileInfo {
   ino_t inode = 0;
   dev_t deviceNumber = 0;  // of a device file: the device it stands for (st_rdev)
   nlink_t links = 0;       // 0 for a directory that has been removed
+  timespec modified{};     // st_mtim
+  timespec changed{};      // st_ctim
 };
 
 // Receives the names of a directory's entries, one call for each.
@@ -99,6 +102,10 @@ class Platform {
 
   // Clock.
   virtual LocalTime localTime() = 0;
+  // The clock that local file systems stamp changes with
+  // (CLOCK_REALTIME_COARSE): a change made after it is read is stamped no
+  // earlier than what it gave.
+  virtual timespec fileSystemClock() = 0;
   virtual void sleepMilliseconds(int milliseconds) = 0;
 
   // Terminal.

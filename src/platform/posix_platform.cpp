@@ -55,6 +55,8 @@ void fill(const struct stat& st, FileInfo& info) {
   info.inode = st.st_ino;
   info.deviceNumber = st.st_rdev;
   info.links = st.st_nlink;
+  info.modified = st.st_mtim;
+  info.changed = st.st_ctim;
   info.owner = st.st_uid;
   info.group = st.st_gid;
   info.links = st.st_nlink;
@@ -170,6 +172,12 @@ class PosixPlatform final : public Platform {
   }
 
   SysResult changeDirectory(const std::string& path) override { return resultOf(::chdir(path.c_str())); }
+
+  timespec fileSystemClock() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+  }
 
   LocalTime localTime() override {
     // localtime_r does not read TZ by itself. Read at the first reading of

@@ -21,7 +21,8 @@ bool leftByRoot(const FileInfo& info) { return info.type == EntryType::Regular &
 // the open follows no link and the open file is checked again. The errno
 // of a refused call, 0 otherwise.
 int handOver(Platform& platform, Directory& names, std::string_view name, const FileInfo& directory) {
-  std::optional<DirectoryEntry> entry = names.find(name, CallSite::current());
+  CallSite site = CallSite::current();
+  std::optional<DirectoryEntry> entry = names.find(names.resolve(name, false, site), site);
   if (!entry || !leftByRoot(entry->info)) return 0;
   SysResult opened = platform.open(entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
   // Gone, or a link now: nothing of root's to hand over.

@@ -39,12 +39,14 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
     roster.close();
   }
   // A roster cut by a crash or a full disk is never copied over the backup.
-  DirectoryEntry roster = existingDataFile(directory, kRosterFile, CallSite::current());
+  CallSite rosterSite = CallSite::current();
+  DirectoryEntry roster = existingDataFile(directory, directory.resolve(kRosterFile, false, rosterSite), rosterSite);
   requireWholeRoster(roster.info.size, roster.name);
 
   // The copy names the files as they are stored: only letter-case variants
   // of the fixed names, quoted all the same.
-  std::optional<DirectoryEntry> backup = directory.find(kBackupFile, CallSite::current());
+  CallSite backupSite = CallSite::current();
+  std::optional<DirectoryEntry> backup = directory.find(directory.resolve(kBackupFile, false, backupSite), backupSite);
   std::string backupName = backup ? backup->name : kBackupFile;
   ShellCommand copy =
       prepareShellCommand(services.platform, "cp " + shellQuoted(roster.name) + " " + shellQuoted(backupName));
@@ -53,7 +55,10 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   requireRegularEntry(services.platform, backupName, true, CallSite::current());
   runShellCommand(services.platform, services.console, directory, copy);
   // A dry run runs no command: its copy is made in the overlay instead.
-  if (services.dryRun != nullptr) copyDataFile(services.platform, roster.name, backupName);
+  if (services.dryRun != nullptr) {
+    copyDataFile(services.platform, roster.name, backupName);
+    directory.noteCreated(backupName);
+  }
   // Nobody is removed without a backup of the roster as it stood.
   checkBackupCopy(services.platform, directory, roster.name, backupName);
 }

@@ -37,7 +37,10 @@ std::string plainNumber(float value) {
 std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
   std::vector<std::string> names;
   forPlayerFilePatterns(directory, slot, [&](const Text& pattern) {
-    for (const DirectoryEntry& entry : directory.matching(pattern, CallSite::current())) names.push_back(entry.name);
+    CallSite site = CallSite::current();
+    for (const DirectoryEntry& entry : directory.matching(directory.resolve(pattern, true, site), site)) {
+      names.push_back(entry.name);
+    }
   });
   return names;
 }

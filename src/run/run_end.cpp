@@ -35,14 +35,6 @@ bool standardErrorIsTheScreen(Platform& platform) {
   return output.deviceNumber == error.deviceNumber;
 }
 
-void writeAllOf(Platform& platform, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    SysResult written = platform.write(fd, bytes.data(), bytes.size());
-    if (written.failed() || written.value <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written.value));
-  }
-}
-
 }  // namespace
 
 std::string failureLine(const RunFailure& failure, const FileChannel& channel) {
@@ -78,7 +70,7 @@ int runEnd(Services& services) {
 int failureEnd(Services& services, const RunFailure& failure) {
   services.console.writeReport("\r\n" + failureReportText(failure) + "\r\n");
   if (!standardErrorIsTheScreen(services.platform))
-    writeAllOf(services.platform, STDERR_FILENO, failureLine(failure, services.channel));
+    (void)writeAll(services.platform, STDERR_FILENO, failureLine(failure, services.channel));
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.keyPrompt();

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <optional>
 
+#include "platform/environment_value.h"
 #include "platform/write_all.h"
 #include "text/cp437.h"
+#include "text/position_report.h"
 
 namespace nightjob {
 namespace {
@@ -34,13 +34,8 @@ constexpr char kCancel = 0x18;
 
 // The locale of the character set: LC_ALL, else LC_CTYPE, else LANG.
 bool localeIsUtf8(Platform& platform) {
-  std::string chosen[3];
-  for (const std::string& entry : platform.environment()) {
-    static constexpr std::string_view kNames[3] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
-    for (int i = 0; i < 3; ++i)
-      if (entry.starts_with(kNames[i])) chosen[i] = entry.substr(kNames[i].size());
-  }
-  for (std::string& value : chosen) {
+  for (std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::string value = environmentValue(platform, name).value_or("");
     if (value.empty()) continue;
     std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
     return value.find("utf-8") != std::string::npos || value.find("utf8") != std::string::npos;
@@ -73,27 +68,6 @@ char* appendPosition(char* out, int row, int column) {
   out = appendNumber(out, column);
   *out++ = 'H';
   return out;
-}
-
-// The position of the last ESC [ r ; c R in `reply` before the status
-// reply: keys typed ahead come before it and may look like one.
-std::optional<std::pair<int, int>> lastPositionReport(std::string_view reply) {
-  std::optional<std::pair<int, int>> found;
-  for (std::size_t at = reply.find("\x1b["); at != std::string_view::npos; at = reply.find("\x1b[", at + 1)) {
-    std::size_t i = at + 2;
-    int numbers[2] = {0, 0};
-    bool ok = true;
-    for (int n = 0; n < 2 && ok; ++n) {
-      std::size_t digitsFrom = i;
-      while (i < reply.size() && std::isdigit(static_cast<unsigned char>(reply[i])) && i - digitsFrom < 5)
-        numbers[n] = numbers[n] * 10 + (reply[i++] - '0');
-      char expected = n == 0 ? ';' : 'R';
-      ok = i > digitsFrom && i < reply.size() && reply[i] == expected;
-      ++i;
-    }
-    if (ok) found = std::pair{numbers[0], numbers[1]};
-  }
-  return found;
 }
 
 }  // namespace
@@ -153,8 +127,8 @@ void ScreenConsole::readCursor() {
     return;
   }
   if (auto position = lastPositionReport(std::string_view(reply).substr(0, status))) {
-    row_ = std::clamp(position->first, 1, rows_);
-    column_ = std::clamp(position->second, 1, columns_);
+    row_ = std::clamp(position->row, 1, rows_);
+    column_ = std::clamp(position->column, 1, columns_);
   }
 }
 

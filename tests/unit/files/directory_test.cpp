@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 
 #include "failure_of.h"
+#include "fake_platform.h"
 #include "fault_platform.h"
 #include "in_directory.h"
 #include "temp_dir.h"
@@ -22,14 +24,19 @@ class DirectoryTest : public ::testing::Test {
   FaultPlatform platform;
   Directory directory{platform};
 
+  std::optional<DirectoryEntry> entryOf(std::string_view name) {
+    return directory.find(directory.resolve(name, false, CallSite::current()), CallSite::current());
+  }
+
   std::string foundName(std::string_view name) {
-    std::optional<DirectoryEntry> entry = directory.find(name, CallSite::current());
+    std::optional<DirectoryEntry> entry = entryOf(name);
     return entry ? entry->name : "absent";
   }
 
   std::vector<std::string> matchingNames(std::string_view pattern) {
     std::vector<std::string> names;
-    for (const DirectoryEntry& entry : directory.matching(pattern, CallSite::current())) names.push_back(entry.name);
+    ResolvedName resolved = directory.resolve(pattern, true, CallSite::current());
+    for (const DirectoryEntry& entry : directory.matching(resolved, CallSite::current())) names.push_back(entry.name);
     return names;
   }
 
@@ -77,29 +84,46 @@ TEST_F(DirectoryTest, CountsEveryKindOfEntryAsPresent) {
   std::filesystem::create_symlink("nowhere", dir / "dangling.lnk");
   dir.write("ro.fil", "");
   ::chmod((dir / "ro.fil").c_str(), 0444);
-  EXPECT_EQ(directory.find("sub.dir", CallSite::current())->info.type, EntryType::Directory);
-  EXPECT_EQ(directory.find("DANGLING.LNK", CallSite::current())->info.type, EntryType::SymbolicLink);
-  EXPECT_EQ(directory.find("RO.FIL", CallSite::current())->info.mode, 0444u);
+  EXPECT_EQ(entryOf("sub.dir")->info.type, EntryType::Directory);
+  EXPECT_EQ(entryOf("DANGLING.LNK")->info.type, EntryType::SymbolicLink);
+  EXPECT_EQ(entryOf("RO.FIL")->info.mode, 0444u);
 }
 
-TEST_F(DirectoryTest, NamesThatResolutionRefusesMatchNothingWithoutAsking) {
+TEST_F(DirectoryTest, ResolveRaisesTheRefusalNamingTheNameAsWritten) {
   dir.write(".hidden", "");
-  for (const char* name : {"", ".hidden", "a+b", "5_*.*", "c:user.maz", "a//b"}) {
-    EXPECT_EQ(foundName(name), "absent") << name;
+  struct Refused {
+    const char* name;
+    bool patternAllowed;
+    const char* failure;
+  };
+  const Refused cases[] = {
+      {"", false, "Bad file name or number"}, {"c:user.maz", false, "Device unavailable"},
+      {"5_*.*", false, "Bad file name"},      {".hidden", false, "Bad file name"},
+      {"a+b", true, "Bad file name"},         {"a//b", true, "Bad file name"},
+  };
+  for (const Refused& c : cases) {
+    try {
+      directory.resolve(c.name, c.patternAllowed, CallSite::current());
+      ADD_FAILURE() << c.name << " resolved";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failureText(failure.number()), c.failure) << c.name;
+      EXPECT_EQ(failure.detail().name, c.name);
+      EXPECT_EQ(failure.detail().reason, "not a valid file name");
+    }
   }
-  EXPECT_EQ(platform.count("lstat"), 0);
+  EXPECT_EQ(platform.count("lstat"), 0);  // refused before anything is asked
 }
 
-TEST_F(DirectoryTest, CheckNameRaisesTheRefusalsAndPathNotFound) {
+TEST_F(DirectoryTest, ResolveSplitsTheNameAndRaisesPathNotFoundForAMissingDirectory) {
   std::filesystem::create_directory(dir / "sub");
   dir.write("plain", "");
-  EXPECT_EQ(failureOf([&] { directory.checkName("", false, CallSite::current()); }), "Bad file name or number");
-  EXPECT_EQ(failureOf([&] { directory.checkName("5_*.*", false, CallSite::current()); }), "Bad file name");
-  EXPECT_EQ(failureOf([&] { directory.checkName("5_*.*", true, CallSite::current()); }), "completed");
-  EXPECT_EQ(failureOf([&] { directory.checkName("a:b", false, CallSite::current()); }), "Device unavailable");
-  EXPECT_EQ(failureOf([&] { directory.checkName("sub/x.fil", false, CallSite::current()); }), "completed");
-  EXPECT_EQ(failureOf([&] { directory.checkName("none/x.fil", false, CallSite::current()); }), "Path not found");
-  EXPECT_EQ(failureOf([&] { directory.checkName("plain/x.fil", false, CallSite::current()); }), "Path not found");
+  ResolvedName pattern = directory.resolve("./5_*.*", true, CallSite::current());
+  EXPECT_EQ(pattern.directory, "");
+  EXPECT_EQ(pattern.last, "5_*.*");
+  ResolvedName inSub = directory.resolve("sub/x/../X.fil", false, CallSite::current());
+  EXPECT_EQ(inSub.path(), "sub/X.fil");
+  EXPECT_EQ(failureOf([&] { directory.resolve("none/x.fil", false, CallSite::current()); }), "Path not found");
+  EXPECT_EQ(failureOf([&] { directory.resolve("plain/x.fil", false, CallSite::current()); }), "Path not found");
 }
 
 TEST_F(DirectoryTest, NamesInOtherDirectoriesAreMatchedThere) {
@@ -107,7 +131,8 @@ TEST_F(DirectoryTest, NamesInOtherDirectoriesAreMatchedThere) {
   dir.write("sub/Five.PLR", "");
   EXPECT_EQ(foundName("sub/five.plr"), "sub/Five.PLR");
   EXPECT_EQ(matchingNames("sub/F*.*"), std::vector<std::string>{"sub/Five.PLR"});
-  EXPECT_EQ(foundName("none/five.plr"), "absent");
+  // A directory gone since the name was resolved holds nothing.
+  EXPECT_FALSE(directory.find({"none", "five.plr"}, CallSite::current()));
 }
 
 TEST_F(DirectoryTest, LookupsThatFailRaiseAndNeverAnswerAbsent) {
@@ -126,9 +151,12 @@ TEST_F(DirectoryTest, LookupsThatFailRaiseAndNeverAnswerAbsent) {
     FaultPlatform failing;
     failing.fault = [&](const FaultPlatform::Call& call) { return call.name == f.call ? f.error : 0; };
     Directory fresh(failing);
-    std::string outcome = std::string(f.call) == "lstat"
-                              ? failureOf([&] { fresh.find("user.maz", CallSite::current()); })
-                              : failureOf([&] { fresh.matching("5_*.*", CallSite::current()); });
+    std::string outcome = std::string(f.call) == "lstat" ? failureOf([&] {
+      fresh.find({"", "user.maz"}, CallSite::current());
+    })
+                                                         : failureOf([&] {
+                                                             fresh.matching({"", "5_*.*"}, CallSite::current());
+                                                           });
     EXPECT_EQ(outcome, f.failure) << f.call << " " << f.error;
   }
 }
@@ -212,6 +240,57 @@ TEST_F(DirectoryTest, AnEntryGoneBehindItsBackIsNotAnswered) {
   EXPECT_EQ(foundName("a.fil"), "A.FIL");
   std::filesystem::remove(dir / "A.FIL");
   EXPECT_EQ(foundName("a.fil"), "a.fil");
+}
+
+// A platform whose file-system clock the test sets, counting lookups.
+class StampedPlatform final : public FakePlatform {
+ public:
+  timespec clock{};
+  int lookups = 0;
+
+  timespec fileSystemClock() override { return clock; }
+  SysResult lstat(const std::string& path, FileInfo& info) override {
+    ++lookups;
+    return FakePlatform::lstat(path, info);
+  }
+};
+
+// After another program ran, a view is kept only when the directory's
+// stamps are unchanged and were older than the view: then any change since
+// would have moved them.
+TEST(DirectoryRecheck, KeepsAViewOnlyWhileTheDirectorysStampsShowNoChange) {
+  TempDir dir;
+  InDirectory inside{dir.path()};
+  for (int i = 0; i < 4000; ++i) dir.write("other" + std::to_string(i) + ".dat", "");  // no listing
+  dir.write("User.Maz", "");
+  StampedPlatform platform;
+  Directory directory{platform};
+  auto found = [&](std::string_view name) {
+    std::optional<DirectoryEntry> entry = directory.find(directory.resolve(name, false, CallSite::current()), {});
+    return entry ? entry->name : "absent";
+  };
+
+  platform.clock = {std::numeric_limits<time_t>::max(), 0};  // every stamp older
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  EXPECT_EQ(found("user.bak"), "absent");
+  directory.recheck();
+  platform.lookups = 0;
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  EXPECT_EQ(found("user.bak"), "absent");
+  EXPECT_EQ(platform.lookups, 2);  // the directory and the one known name
+
+  dir.write("USER.BAK", "");  // an entry made: the stamps move
+  directory.recheck();
+  EXPECT_EQ(found("user.bak"), "USER.BAK");
+
+  // Stamps no older than the clock could hide a change made in the same tick.
+  platform.clock = {0, 0};
+  directory.invalidate();
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  directory.recheck();
+  platform.lookups = 0;
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  EXPECT_EQ(platform.lookups, 1 + 128);  // the directory, then every variant again
 }
 
 }  // namespace

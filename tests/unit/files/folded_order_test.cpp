@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "files/name_resolution.h"
+#include "files/letter_case.h"
 
 namespace nightjob::testing {
 namespace {

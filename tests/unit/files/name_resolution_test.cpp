@@ -40,11 +40,11 @@ TEST(NameResolution, SplitsGoodNamesAndRefusesBadOnes) {
       {"..", false, nullptr, "Bad file name"},
   };
   for (const Resolution& c : cases) {
-    FailureNumber refusal{};
-    std::optional<ResolvedName> resolved = resolveName(c.name, c.patternAllowed, refusal);
+    NameResolution resolution = resolveName(c.name, c.patternAllowed);
+    const std::optional<ResolvedName>& resolved = resolution.resolved;
     if (c.directory == nullptr) {
       EXPECT_FALSE(resolved) << c.name;
-      EXPECT_EQ(std::string(failureText(refusal)), c.last) << c.name;
+      EXPECT_EQ(std::string(failureText(resolution.refusal)), c.last) << c.name;
     } else {
       ASSERT_TRUE(resolved) << c.name;
       EXPECT_EQ(resolved->directory, c.directory) << c.name;
@@ -61,8 +61,6 @@ TEST(NameResolution, PathsSplitBackIntoDirectoryAndName) {
     EXPECT_EQ(splitPath(path).path(), path);
   }
 }
-
-TEST(NameResolution, FoldsOnlyAsciiLetters) { EXPECT_EQ(foldedName("Daily2.fil_\xe4z{"), "DAILY2.FIL_\xe4Z{"); }
 
 }  // namespace
 }  // namespace nightjob

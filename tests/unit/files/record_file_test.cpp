@@ -164,7 +164,7 @@ TEST_F(RecordFileTest, ACreatedFileAppearsWholeAtCloseAndOnlyWhileItsNameIsFree)
   file.close();
   EXPECT_EQ(dir.listing(), "New.Maz\n");
   EXPECT_EQ(dir.read("New.Maz"), bytes(30) + bytes(30) + bytes(30));
-  EXPECT_EQ(directory.find("NEW.MAZ", CallSite::current())->name, "New.Maz");
+  EXPECT_EQ(directory.find({"", "NEW.MAZ"}, CallSite::current())->name, "New.Maz");
 
   // A file that another program put in place meanwhile is kept.
   file.createWhole("user.maz", 30);

@@ -122,9 +122,9 @@ TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemoryAndAnyOtherRefusalIllegal
 }
 
 TEST_F(ShellCommandTest, NothingKnownOfTheDirectoryIsTrustedAfterwards) {
-  EXPECT_FALSE(directory.find("made.fil", CallSite::current()));
+  EXPECT_FALSE(directory.find({"", "made.fil"}, CallSite::current()));
   EXPECT_EQ(running("echo x > Made.Fil"), "completed");
-  EXPECT_EQ(directory.find("made.fil", CallSite::current())->name, "Made.Fil");
+  EXPECT_EQ(directory.find({"", "made.fil"}, CallSite::current())->name, "Made.Fil");
 }
 
 TEST_F(ShellCommandTest, QuotedNamesReachTheShellByteForByte) {
