@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "faketime_memory.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -41,6 +42,7 @@ RunResult runNightjob(const std::filesystem::path& directory, const RunOptions& 
     env["FAKETIME"] = options.fakeTime;
     env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
     env["FAKETIME_NO_CACHE"] = "1";
+    env["FAKETIME_SHARED"] = faketimeShared();
   }
   if (!options.wrapper.empty()) env["ASAN_OPTIONS"] += ":detect_leaks=0";
   for (const auto& [name, value] : options.environment) {
