@@ -23,7 +23,9 @@ constexpr int kSlots = 50;
 // limit that `dataDirectory` sets.
 std::string roster(const std::map<int, std::string>& players) { return rosterOfSlots(players, "01-01-2000"); }
 
-std::string slotOf(const std::string& rosterBytes, int slot) { return rosterBytes.substr((slot - 1) * 30, 30); }
+std::string slotOf(const std::string& rosterBytes, int slot) {
+  return rosterBytes.substr(static_cast<std::size_t>(slot - 1) * 30, 30);
+}
 
 void dataDirectory(const TempDir& dir, const std::string& rosterBytes) {
   dir.write("limit.fil", "99999\r\n");
@@ -225,7 +227,7 @@ TEST(RecordFiles, AFailingPlayerFileDeleteStopsTheRunWithEarlierSlotsWritten) {
     EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport(c.failure))) << c.what << "\n" << result.out;
     std::string after = dir.read("user.maz");
     EXPECT_EQ(slotOf(after, 2).substr(0, 4), "None") << c.what;
-    EXPECT_EQ(after.substr(4 * 30), before.substr(4 * 30)) << c.what;
+    EXPECT_EQ(after.substr(120), before.substr(120)) << c.what;  // slots 5 to 50
     EXPECT_FALSE(dir.exists("2_1.maz")) << c.what;
     EXPECT_TRUE(dir.exists("5_1.maz")) << c.what;
   }

@@ -115,7 +115,7 @@ RunResult runTraced(const std::filesystem::path& directory, const std::vector<st
   TempDir logDir;
   std::vector<std::string> wrapper{NIGHTJOB_STRACE, "-o", (logDir / "log").string()};
   for (const std::string& option : straceOptions) {
-    wrapper.push_back("-e");
+    wrapper.emplace_back("-e");
     wrapper.push_back(option);
   }
   options.wrapper = wrapper;

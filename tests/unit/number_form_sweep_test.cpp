@@ -47,7 +47,7 @@ TEST_P(PrintFormSweep, ReadsBackAsTheValueRoundedToSevenDigits) {
   const std::uint64_t first = span * static_cast<std::uint64_t>(GetParam());
   const std::uint64_t last = std::min<std::uint64_t>(first + span, 0x100000000u);
   for (std::uint64_t bits = first; bits < last; bits += kStep) {
-    float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    auto value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     if (!std::isfinite(value)) continue;
     std::string form = printForm(value);
     ASSERT_GE(form.size(), 3u) << value;

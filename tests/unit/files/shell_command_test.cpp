@@ -22,8 +22,8 @@ class HandoverConsole final : public Console {
   void writeText(std::string_view) override {}
   void lineEnd() override {}
   void placeCursor(int, int, const CallSite&) override {}
-  void beforeCommand() override { events.push_back("before"); }
-  void afterCommand() override { events.push_back("after"); }
+  void beforeCommand() override { events.emplace_back("before"); }
+  void afterCommand() override { events.emplace_back("after"); }
   void writeReport(std::string_view) override {}
   void keyPrompt() override {}
   void restore() override {}
@@ -86,8 +86,8 @@ TEST_F(ShellCommandTest, AShellThatCannotBeExecutedIsIllegalFunctionCall) {
   dir.write("plain.txt", "not a program");
   ::chmod((dir / "plain.txt").c_str(), 0644);
   std::filesystem::create_directory(dir / "adir");
-  for (std::string shell : {(dir / "missing").string(), (dir / "plain.txt").string(), (dir / "adir").string(),
-                            (dir / "no/such/sh").string(), std::string()}) {
+  for (const std::string& shell : {(dir / "missing").string(), (dir / "plain.txt").string(), (dir / "adir").string(),
+                                   (dir / "no/such/sh").string(), std::string()}) {
     useShell(shell);
     console.events.clear();
     EXPECT_EQ(running("echo never > ran.txt"), "Illegal function call") << shell;

@@ -20,8 +20,7 @@ using testing::TempDir;
 // every write and can fail any call.
 class TextFileTest : public ::testing::Test {
  protected:
-  TextFileTest() : directory(platform), file(platform, directory, channel) {
-    previous = std::filesystem::current_path();
+  TextFileTest() : previous(std::filesystem::current_path()), directory(platform), file(platform, directory, channel) {
     std::filesystem::current_path(dir.path());
   }
   ~TextFileTest() override {
@@ -122,7 +121,7 @@ TEST_F(TextFileTest, NumberItemsAreTheLeadingNumberOfTheirBytes) {
   struct Case {
     const char* file;
     float first;
-  } cases[] = {{" 7 \r\n", 7}, {"7", 7}, {"12\n34\n", 1234}, {"1.677722E+07\r\n", 16777220}, {" -2.5e1,3", -25}};
+  } cases[] = {{" 7 \r\n", 7}, {"7", 7}, {"12\n34\n", 1234}, {"1.677722E+07\r\n", 16777220.0F}, {" -2.5e1,3", -25}};
   for (const Case& c : cases) {
     dir.write("limit.fil", c.file);
     file.openForReading("limit.fil");
