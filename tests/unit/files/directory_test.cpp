@@ -7,21 +7,16 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "directory_fixture.h"
 #include "failure_of.h"
 #include "fault_platform.h"
-#include "in_directory.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
 namespace {
 
-class DirectoryTest : public ::testing::Test {
+class DirectoryTest : public DirectoryFixture {
  protected:
-  TempDir dir;
-  InDirectory inside{dir.path()};
-  FaultPlatform platform;
-  Directory directory{platform};
-
   std::string foundName(std::string_view name) {
     std::optional<DirectoryEntry> entry = directory.find(name, CallSite::current());
     return entry ? entry->name : "absent";

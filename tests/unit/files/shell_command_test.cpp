@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "directory_fixture.h"
 #include "failure_of.h"
 #include "fault_platform.h"
-#include "in_directory.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
@@ -29,13 +29,9 @@ class HandoverConsole final : public Console {
   void restore() override {}
 };
 
-class ShellCommandTest : public ::testing::Test {
+class ShellCommandTest : public DirectoryFixture {
  protected:
-  TempDir dir;
-  InDirectory inside{dir.path()};
-  FaultPlatform platform;
   HandoverConsole console;
-  Directory directory{platform};
 
   std::string running(std::string_view command) {
     return failureOf([&] { shellCommand(platform, console, directory, command); });

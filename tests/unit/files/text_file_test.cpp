@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "directory_fixture.h"
 #include "fault_platform.h"
 #include "temp_dir.h"
 
@@ -14,19 +15,14 @@ namespace nightjob {
 namespace {
 
 using testing::FaultPlatform;
+using testing::DirectoryFixture;
 using testing::TempDir;
 
 // Text files in a fresh current directory, over a platform that records
 // every write and can fail any call.
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public DirectoryFixture {
  protected:
-  TextFileTest() : previous(std::filesystem::current_path()), directory(platform), file(platform, directory, channel) {
-    std::filesystem::current_path(dir.path());
-  }
-  ~TextFileTest() override {
-    closeChannelAtEnd(platform, channel);
-    std::filesystem::current_path(previous);
-  }
+  ~TextFileTest() override { closeChannelAtEnd(platform, channel); }
 
   // The failure the call raises; none when it completes.
   template <typename Call>
@@ -45,12 +41,8 @@ class TextFileTest : public ::testing::Test {
     return st.st_mode & 0777;
   }
 
-  TempDir dir;
-  std::filesystem::path previous;
-  FaultPlatform platform;
-  Directory directory;
   FileChannel channel;
-  TextFile file;
+  TextFile file{platform, directory, channel};
 };
 
 TEST_F(TextFileTest, WritesExactlyTheBytesAskedFor) {
