@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "data_files.h"
+#include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 // The same frozen clock for every run, so a dry run and a real run draw the
 // same positions.
-const RunOptions kDry = {.arguments = {"--dry-run"}, .fakeTime = "1996-02-19 12:00:00"};
-const RunOptions kReal = {.fakeTime = "1996-02-19 12:00:00"};
+const RunOptions kDry = {.arguments = {"--dry-run"}, .fakeTime = kGameDay};
+const RunOptions kReal = {.fakeTime = kGameDay};
 constexpr const char* kNothingChanged = "Dry run: nothing was changed.\r\n";
 
 // Everything the file system says of the directory and its entries, bytes
@@ -55,7 +56,8 @@ void copyInto(const TempDir& from, const TempDir& copy) {
   }
 }
 
-std::vector<std::string> linesOf(const std::string& out) {
+// The console lines of the output, each ended by CR LF.
+std::vector<std::string> consoleLines(const std::string& out) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
@@ -128,7 +130,7 @@ TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
 
   // The dry run's output is the real run's, with a listing after every
   // removal line and the last line added.
-  std::vector<std::string> lines = linesOf(dry.out);
+  std::vector<std::string> lines = consoleLines(dry.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back() + "\r\n", kNothingChanged);
   std::string withoutListings;
@@ -251,7 +253,7 @@ TEST(DryRun, OnTheExampleDataARealRunAfterwardsRemovesWhatItNamed) {
   EXPECT_EQ(dir.listing(), listing);
   std::vector<std::string> named;
   int removals = 0;
-  for (const std::string& line : linesOf(dry.out)) {
+  for (const std::string& line : consoleLines(dry.out)) {
     removals += line.starts_with("Removed: ");
     if (line.starts_with("  would delete:")) {
       for (const std::string& name : listedNames(line)) named.push_back(name);
@@ -262,7 +264,7 @@ TEST(DryRun, OnTheExampleDataARealRunAfterwardsRemovesWhatItNamed) {
   RunResult done = runNightjob(dir.path(), night);
   ASSERT_EQ(done.exitStatus, 0) << done.out;
   int realRemovals = 0;
-  for (const std::string& line : linesOf(done.out)) realRemovals += line.starts_with("Removed: ");
+  for (const std::string& line : consoleLines(done.out)) realRemovals += line.starts_with("Removed: ");
   EXPECT_EQ(realRemovals, removals);
   std::vector<std::string> gone;
   for (const std::string& name : before) {

@@ -7,14 +7,15 @@
 #include <set>
 
 #include "data_files.h"
+#include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
 namespace {
 
-constexpr const char* kToday = "02-19-1996";
-const RunOptions kOnToday = {.fakeTime = "1996-02-19 12:00:00"};
+constexpr const char* kToday = kGameDate;
+const RunOptions kOnToday = {.fakeTime = kGameDay};
 
 std::string fiftyVacantToday() { return roster({}, kToday); }
 
@@ -290,40 +291,58 @@ TEST(MaintenanceRun, ReadOnlyDailyStateFileIsKeptAndTheRunFailsAtTheRewrite) {
 }
 
 TEST(MaintenanceRun, ReadOnlyRosterFailsAtTheFirstWriteBack) {
-  TempDir dir;
-  dir.write("limit.fil", "30\r\n");
-  std::string players = fiftyVacantToday();
-  dir.write("user.maz", players);
-  ::chmod((dir / "user.maz").c_str(), 0444);
-  RunResult result = runNightjob(dir.path(), kOnToday);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), maskedReport("Path/File access error"));
-  EXPECT_EQ(dir.read("user.maz"), players);
-  EXPECT_EQ(dir.read("user.bak"), players);
+  // Whether or not a slot is to be freed, slot 1 is written back first.
+  for (const std::string& players :
+       {fiftyVacantToday(), rosterOfSlots({{2, rosterRecord("Gone Player", "01-01-1990")}}, "01-01-1996")}) {
+    TempDir dir;
+    dir.write("limit.fil", "30\r\n");
+    dir.write("user.maz", players);
+    ::chmod((dir / "user.maz").c_str(), 0444);
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), maskedReport("Path/File access error"));
+    EXPECT_EQ(dir.read("user.maz"), players);
+    EXPECT_EQ(dir.read("user.bak"), players);
+  }
 }
 
-TEST(MaintenanceRun, ReadOnlyPlayerFileStopsThePurgeAtItsSlot) {
-  TempDir dir;
-  dir.write("limit.fil", "30\r\n");
-  std::vector<std::string> players = {rosterRecord("First", "01-01-1995"), rosterRecord("Second", "01-01-1995"),
-                                      rosterRecord("Third", "01-01-1995")};
-  dir.write("user.maz", roster(players));
-  dir.write("1_1.maz", "x");
-  dir.write("2_1.maz", "x");
-  dir.write("2.plr", "x");
-  ::chmod((dir / "2.plr").c_str(), 0444);
-  std::string daily = dailyFile("01-01-1990", "7", "12", "55", "81");
-  dir.write("daily2.fil", daily);
-  RunResult result = runNightjob(dir.path(), kOnToday);
-  EXPECT_EQ(result.exitStatus, 1);
-  std::string rest = maskAddresses(parseReroll(result.out).rest);
-  EXPECT_EQ(rest, removal("First", "01-01-1995", " 412") + removal("Second", "01-01-1995", " 412") +
-                      maskedReport("Path/File access error"));
-  std::string after = dir.read("user.maz");
-  EXPECT_EQ(after.substr(0, 30), vacantRecord(kToday));
-  EXPECT_EQ(after.substr(30), roster(players).substr(30));  // slot 2 not written back
-  EXPECT_EQ(dir.read("daily2.fil"), daily);
-  EXPECT_EQ(dir.listing(), "2.plr\ndaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+TEST(MaintenanceRun, APlayerFileThatCannotBeDeletedStopsThePurgeAtItsSlot) {
+  struct Case {
+    const char* what;
+    const char* failure;
+    const char* listing;  // after the run
+  } cases[] = {
+      {"2.plr read-only", "Path/File access error", "2.plr\ndaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n"},
+      {"2_1.maz a directory", "File not found", "2.plr\n2_1.maz\ndaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("limit.fil", "30\r\n");
+    std::vector<std::string> players = {rosterRecord("First", "01-01-1995"), rosterRecord("Second", "01-01-1995"),
+                                        rosterRecord("Third", "01-01-1995")};
+    dir.write("user.maz", roster(players));
+    dir.write("1_1.maz", "x");
+    dir.write("2.plr", "x");
+    if (std::string(c.what) == "2.plr read-only") {
+      dir.write("2_1.maz", "x");
+      ::chmod((dir / "2.plr").c_str(), 0444);
+    } else {
+      std::filesystem::create_directory(dir / "2_1.maz");
+    }
+    std::string daily = dailyFile("01-01-1990", "7", "12", "55", "81");
+    dir.write("daily2.fil", daily);
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    EXPECT_EQ(result.exitStatus, 1);
+    std::string rest = maskAddresses(parseReroll(result.out).rest);
+    EXPECT_EQ(rest, removal("First", "01-01-1995", " 412") + removal("Second", "01-01-1995", " 412") +
+                        maskedReport(c.failure));
+    std::string after = dir.read("user.maz");
+    EXPECT_EQ(after.substr(0, 30), vacantRecord(kToday));
+    EXPECT_EQ(after.substr(30), roster(players).substr(30));  // slot 2 not written back
+    EXPECT_EQ(dir.read("daily2.fil"), daily);
+    EXPECT_EQ(dir.listing(), c.listing);
+  }
 }
 
 TEST(MaintenanceRun, AHugeYearInTheRosterOverflows) {
@@ -425,7 +444,7 @@ TEST(MaintenanceRun, TheSameTimeOfDayDrawsTheSamePositionsAndAnotherDoesNot) {
     expectValidPositions(reroll);
     return reroll.newMerchant + " " + reroll.newWell + " " + reroll.newPit;
   };
-  EXPECT_EQ(draws("1996-02-19 12:00:00"), draws("1996-02-19 12:00:00"));
+  EXPECT_EQ(draws(kGameDay), draws(kGameDay));
   std::set<std::string> seen;
   for (int second = 0; second < 8; ++second) seen.insert(draws("1996-02-19 12:00:0" + std::to_string(second)));
   EXPECT_GT(seen.size(), 4u);

@@ -40,7 +40,8 @@ std::string readAll(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
+// The lines of a log, each ended by LF.
+std::vector<std::string> logLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -66,7 +67,7 @@ TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothing
   std::string trace = tracedRun(dir, {}, result);
   ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
 
-  std::vector<std::string> lines = linesOf(trace);
+  std::vector<std::string> lines = logLines(trace);
   static const std::regex rosterOpen(R"re(^openat\(AT_FDCWD, "user\.maz", O_RDWR[^)]*\) += (\d+)$)re");
   std::size_t first = 0;
   std::string fd;
@@ -133,7 +134,7 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
   static const std::regex directoryRead(R"re(^getdents64\((\d+),)re");
   std::map<std::string, bool> readSinceOpen;
   int listings = 0;
-  for (const std::string& line : linesOf(trace)) {
+  for (const std::string& line : logLines(trace)) {
     std::smatch match;
     if (std::regex_match(line, match, directoryOpen)) {
       readSinceOpen[match[1]] = false;
@@ -152,18 +153,6 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
     ++left;
   }
   EXPECT_EQ(left, 100'000u + 4);  // limit.fil, Daily2.fil, user.maz, user.bak
-}
-
-TEST(RecordFiles, AReadOnlyRosterFailsAtItsFirstWriteAndStaysAsItWas) {
-  TempDir dir;
-  std::string before = roster({{2, rosterRecord("Gone Player", "01-01-1990")}});
-  dataDirectory(dir, before);
-  ::chmod((dir / "user.maz").c_str(), 0444);
-  RunResult result = runNightjob(dir.path());
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Path/File access error"))) << result.out;
-  EXPECT_EQ(dir.read("user.maz"), before);
-  EXPECT_EQ(dir.read("user.bak"), before);
 }
 
 TEST(RecordFiles, ADirectoryInPlaceOfTheRosterFailsAtItsOpen) {
@@ -204,33 +193,6 @@ TEST(RecordFiles, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
   RunResult result = runNightjob(dir.path());
   ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
   EXPECT_EQ(dir.listing(), ".5_2.MAZ\n15_1.MAZ\n5_D.MAZ\nDaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
-}
-
-TEST(RecordFiles, AFailingPlayerFileDeleteStopsTheRunWithEarlierSlotsWritten) {
-  struct Case {
-    const char* what;
-    const char* failure;
-  };
-  for (Case c : {Case{"directory", "File not found"}, Case{"read-only", "Path/File access error"}}) {
-    TempDir dir;
-    std::string before = roster({{2, rosterRecord("First", "01-01-1990")}, {5, rosterRecord("Second", "01-01-1990")}});
-    dataDirectory(dir, before);
-    dir.write("2_1.maz", "");
-    if (std::string(c.what) == "directory") {
-      std::filesystem::create_directory(dir / "5_1.maz");
-    } else {
-      dir.write("5_1.maz", "");
-      ::chmod((dir / "5_1.maz").c_str(), 0444);
-    }
-    RunResult result = runNightjob(dir.path());
-    EXPECT_EQ(result.exitStatus, 1) << c.what;
-    EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport(c.failure))) << c.what << "\n" << result.out;
-    std::string after = dir.read("user.maz");
-    EXPECT_EQ(slotOf(after, 2).substr(0, 4), "None") << c.what;
-    EXPECT_EQ(after.substr(120), before.substr(120)) << c.what;  // slots 5 to 50
-    EXPECT_FALSE(dir.exists("2_1.maz")) << c.what;
-    EXPECT_TRUE(dir.exists("5_1.maz")) << c.what;
-  }
 }
 
 TEST(RecordFiles, AFullDiskAtARecordWriteKeepsTheSlotsWrittenBefore) {

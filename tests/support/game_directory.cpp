@@ -68,7 +68,7 @@ Snapshot snapshotOf(const TempDir& dir) {
 }
 
 bool isRewrittenDaily(const std::string& daily) {
-  if (daily.rfind("02-19-1996\r\n", 0) != 0) return false;
+  if (daily.rfind(std::string(kGameDate) + "\r\n", 0) != 0) return false;
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = daily.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   return lines == 5 && daily.ends_with(" \r\n");

@@ -8,8 +8,10 @@
 
 namespace nightjob::testing {
 
-// The day the game directories below are run on, for libfaketime.
+// The day the game directories below are run on, for libfaketime, and
+// that day as the run writes its date line.
 inline constexpr const char* kGameDay = "1996-02-19 12:00:00";
+inline constexpr const char* kGameDate = "02-19-1996";
 
 enum class GameKind {
   // daily2.fil, limit.fil, a roster of 50 slots of which four players are
