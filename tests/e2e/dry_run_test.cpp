@@ -93,26 +93,24 @@ std::vector<std::string> unlinkedNames(const std::filesystem::path& log) {
 
 // A game directory of players to remove and to keep, with player files in
 // every arrangement that the purge tells apart.
-void writeGame(const TempDir& dir) {
-  dir.write("limit.fil", "365\r\n");
-  dir.write("daily2.fil", dailyFile("01-01-1996", "7", "12", "55", "81"));
-  dir.write("user.maz", roster({rosterRecord("Rogue", "01-15-1995"),     // slot 1: removed, files of slot 10 stay
-                                rosterRecord("Gandalf", "01-01-1993"),   // slot 2: removed, four files
-                                rosterRecord("Stays", "12-01-1995"),     // slot 3: kept with its files
-                                rosterRecord("Nonesuch", "01-01-1990"),  // slot 4: a name of a vacant slot
-                                rosterRecord("Old Tom", "03-15-1992"),   // slot 5: too old, names in capitals
-                                rosterRecord("None", "01-01-1996"),      // slot 6: vacant
-                                rosterRecord("Ghost", "06-01-1994"),     // slot 7: no 7_1.maz, so 7_2.maz stays
-                                rosterRecord("Bram", "01-01-1990")}));   // slot 8: no files at all
-  for (const char* name : {"1_1.maz", "10_1.maz", "1.plr", "2_1.maz", "2_2.maz", "2_3.dat", "2.plr", "3_1.maz", "3.plr",
-                           "4_1.maz", "5_1.MAZ", "5_2.Maz", "5.PLR", "7_2.maz", "7.plr", ".2_9.maz"}) {
-    dir.write(name, name);
-  }
-}
+const GameFiles kArrangements = {
+    .limit = "365\r\n",
+    .daily = dailyFile("01-01-1996", "7", "12", "55", "81"),
+    .roster = roster({rosterRecord("Rogue", "01-15-1995"),     // slot 1: removed, files of slot 10 stay
+                      rosterRecord("Gandalf", "01-01-1993"),   // slot 2: removed, four files
+                      rosterRecord("Stays", "12-01-1995"),     // slot 3: kept with its files
+                      rosterRecord("Nonesuch", "01-01-1990"),  // slot 4: a name of a vacant slot
+                      rosterRecord("Old Tom", "03-15-1992"),   // slot 5: too old, names in capitals
+                      rosterRecord("None", "01-01-1996"),      // slot 6: vacant
+                      rosterRecord("Ghost", "06-01-1994"),     // slot 7: no 7_1.maz, so 7_2.maz stays
+                      rosterRecord("Bram", "01-01-1990")}),    // slot 8: no files at all
+    .playerFiles = {"1_1.maz", "10_1.maz", "1.plr", "2_1.maz", "2_2.maz", "2_3.dat", "2.plr", "3_1.maz", "3.plr",
+                    "4_1.maz", "5_1.MAZ", "5_2.Maz", "5.PLR", "7_2.maz", "7.plr", ".2_9.maz"},
+};
 
 TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
   TempDir dir;
-  writeGame(dir);
+  populateGame(dir, kArrangements);
   TempDir copy;
   copyInto(dir, copy);
   std::string before = snapshot(dir.path());
@@ -212,7 +210,7 @@ TEST(DryRun, EndsWithTheFailureReportOfTheRealRun) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    writeGame(dir);
+    populateGame(dir, kArrangements);
     c.prepare(dir);
     TempDir copy;
     copyInto(dir, copy);

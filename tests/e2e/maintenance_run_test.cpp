@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <set>
 
 #include "data_files.h"
@@ -217,20 +218,74 @@ TEST(MaintenanceRun, ShortRosterIsCompletedToFiftySlots) {
   EXPECT_EQ(after.substr(30), roster({}, kToday).substr(30));
 }
 
-TEST(MaintenanceRun, FilesStoredInCapitalsAreTheRunsFiles) {
-  TempDir dir;
-  dir.write("LIMIT.FIL", "30\r\n");
-  dir.write("DAILY2.FIL", dailyFile("x", "2.50", "4", "5", "6"));
-  std::string players = roster({rosterRecord("Gone", "01-01-1995")});
-  dir.write("USER.MAZ", players);
-  dir.write("USER.BAK", "stale");
-  RunResult result = runNightjob(dir.path(), kOnToday);
-  ASSERT_EQ(result.exitStatus, 0) << result.out;
-  Reroll reroll = parseReroll(result.out);
-  EXPECT_EQ(reroll.oldMerchant, "6");
-  EXPECT_EQ(dir.listing(), "DAILY2.FIL\nLIMIT.FIL\nUSER.BAK\nUSER.MAZ\n");
-  EXPECT_EQ(dir.read("USER.BAK"), players);
-  EXPECT_EQ(dir.read("DAILY2.FIL"), dailyFile(kToday, "2.5", reroll.newWell, reroll.newPit, reroll.newMerchant));
+TEST(MaintenanceRun, FilesStoredInOtherCasesAreTheRunsFiles) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    const char* daily;   // as stored
+    const char* roster;  // as stored
+    const char* backup;  // as stored
+    std::string oldMerchant;
+    std::string carried;  // the first number, as the rewrite prints it
+    int freed;            // the slot freed; the others keep their records
+    const char* listing;
+  } cases[] = {
+      {"capitals",
+       {{"LIMIT.FIL", "30\r\n"},
+        {"DAILY2.FIL", dailyFile("x", "2.50", "4", "5", "6")},
+        {"USER.MAZ", roster({rosterRecord("Gone", "01-01-1995")})},
+        {"USER.BAK", "stale"}},
+       "DAILY2.FIL",
+       "USER.MAZ",
+       "USER.BAK",
+       "6",
+       "2.5",
+       1,
+       "DAILY2.FIL\nLIMIT.FIL\nUSER.BAK\nUSER.MAZ\n"},
+      {"mixed, with player files",
+       {{"limit.fil", "99999\r\n"},
+        {"Daily2.fil", "01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n"},
+        {"USER.MAZ",
+         rosterOfSlots({{4, rosterRecord("Gone Player", "01-01-1990")}, {5, rosterRecord("Kept", "01-01-2000")}},
+                       "01-01-2000")},
+        {"User.Bak", "old backup"},
+        {"4_1.MAZ", ""},
+        {"4_x.Dat", ""},
+        {"4.PLR", ""},
+        {"5_1.MAZ", ""},
+        {"5.PLR", ""}},
+       "Daily2.fil",
+       "USER.MAZ",
+       "User.Bak",
+       "13",
+       "7",
+       4,
+       "5.PLR\n5_1.MAZ\nDaily2.fil\nUSER.MAZ\nUser.Bak\nlimit.fil\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    const std::string before = c.files.at(c.roster);
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("Creating User.maz file"), std::string::npos);
+    Reroll reroll = parseReroll(result.out);
+    EXPECT_EQ(reroll.oldMerchant, c.oldMerchant);
+    EXPECT_EQ(dir.listing(), c.listing);
+    EXPECT_EQ(dir.read(c.backup), before);
+    std::string after = dir.read(c.roster);
+    ASSERT_EQ(after.size(), before.size());
+    for (int slot = 1; slot <= 50; ++slot) {
+      std::size_t at = static_cast<std::size_t>(slot - 1) * 30;
+      if (slot == c.freed) {
+        EXPECT_EQ(after.substr(at, 30), vacantRecord(kToday));
+      } else {
+        EXPECT_EQ(after.substr(at, 30), before.substr(at, 30)) << "slot " << slot;
+      }
+    }
+    EXPECT_EQ(dir.read(c.daily), dailyFile(kToday, c.carried, reroll.newWell, reroll.newPit, reroll.newMerchant));
+  }
 }
 
 TEST(MaintenanceRun, DamagedDailyStateFile) {

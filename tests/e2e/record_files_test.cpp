@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "data_files.h"
+#include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -20,17 +21,19 @@ constexpr int kSlots = 50;
 
 // A roster of vacant slots, with the given players in their slots. Players
 // last on before 1993 are always removed; those of 2000 stay under the
-// limit that `dataDirectory` sets.
+// limit that `gameOf` sets.
 std::string roster(const std::map<int, std::string>& players) { return rosterOfSlots(players, "01-01-2000"); }
 
 std::string slotOf(const std::string& rosterBytes, int slot) {
   return rosterBytes.substr(static_cast<std::size_t>(slot - 1) * 30, 30);
 }
 
-void dataDirectory(const TempDir& dir, const std::string& rosterBytes) {
-  dir.write("limit.fil", "99999\r\n");
-  dir.write("Daily2.fil", "01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n");
-  if (!rosterBytes.empty()) dir.write("user.maz", rosterBytes);
+// A game directory of that roster (none when empty).
+GameFiles gameOf(const std::string& rosterBytes) {
+  return {.limit = "99999\r\n",
+          .daily = "01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n",
+          .roster = rosterBytes,
+          .dailyName = "Daily2.fil"};
 }
 
 std::string readAll(const std::filesystem::path& path) {
@@ -60,7 +63,8 @@ std::string tracedRun(const TempDir& dir, const std::vector<std::string>& strace
 
 TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothingElse) {
   TempDir dir;
-  dataDirectory(dir, roster({{3, rosterRecord("Gone Player", "01-01-1990")}, {9, rosterRecord("Kept", "01-01-2000")}}));
+  populateGame(
+      dir, gameOf(roster({{3, rosterRecord("Gone Player", "01-01-1990")}, {9, rosterRecord("Kept", "01-01-2000")}})));
   dir.write("3_1.maz", "");
   dir.write("3.plr", "");
   RunResult result;
@@ -113,7 +117,7 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
   TempDir dir;
   std::map<int, std::string> players;
   for (int slot = 1; slot <= kSlots; ++slot) players[slot] = rosterRecord("Old " + std::to_string(slot), "01-01-1990");
-  dataDirectory(dir, roster(players));
+  populateGame(dir, gameOf(roster(players)));
   for (int slot = 1; slot <= kSlots; ++slot) {
     for (const char* suffix : {"_1.maz", "_2.dat", ".plr"}) dir.write(std::to_string(slot) + suffix, "");
   }
@@ -157,7 +161,7 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
 
 TEST(RecordFiles, ADirectoryInPlaceOfTheRosterFailsAtItsOpen) {
   TempDir dir;
-  dataDirectory(dir, "");
+  populateGame(dir, gameOf(""));
   std::filesystem::create_directory(dir / "user.maz");
   RunResult result = runNightjob(dir.path());
   EXPECT_EQ(result.exitStatus, 1);
@@ -166,28 +170,9 @@ TEST(RecordFiles, ADirectoryInPlaceOfTheRosterFailsAtItsOpen) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "user.maz"));
 }
 
-TEST(RecordFiles, NamesInOtherCasesAreTheRunsFiles) {
-  TempDir dir;
-  std::string before =
-      roster({{4, rosterRecord("Gone Player", "01-01-1990")}, {5, rosterRecord("Kept", "01-01-2000")}});
-  dataDirectory(dir, "");
-  dir.write("USER.MAZ", before);
-  dir.write("User.Bak", "old backup");
-  for (const char* name : {"4_1.MAZ", "4_x.Dat", "4.PLR", "5_1.MAZ", "5.PLR"}) dir.write(name, "");
-
-  RunResult result = runNightjob(dir.path());
-  ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
-  EXPECT_EQ(result.out.find("Creating User.maz file"), std::string::npos);
-  EXPECT_EQ(dir.read("User.Bak"), before);
-  std::string after = dir.read("USER.MAZ");
-  EXPECT_EQ(slotOf(after, 4).substr(0, 20), rosterName("None"));
-  EXPECT_EQ(slotOf(after, 5), slotOf(before, 5));
-  EXPECT_EQ(dir.listing(), "5.PLR\n5_1.MAZ\nDaily2.fil\nUSER.MAZ\nUser.Bak\nlimit.fil\n");
-}
-
 TEST(RecordFiles, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
   TempDir dir;
-  dataDirectory(dir, roster({{5, rosterRecord("Gone Player", "01-01-1990")}}));
+  populateGame(dir, gameOf(roster({{5, rosterRecord("Gone Player", "01-01-1990")}})));
   for (const char* name : {"5_1.MAZ", "5_A.DAT", "15_1.MAZ", ".5_2.MAZ", "5.plr"}) dir.write(name, "x");
   std::filesystem::create_directory(dir / "5_D.MAZ");
   RunResult result = runNightjob(dir.path());
@@ -198,7 +183,7 @@ TEST(RecordFiles, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
 TEST(RecordFiles, AFullDiskAtARecordWriteKeepsTheSlotsWrittenBefore) {
   TempDir dir;
   std::string before = roster({{1, rosterRecord("Gone", "01-01-1990")}, {2, rosterRecord("Also Gone", "01-01-1990")}});
-  dataDirectory(dir, before);
+  populateGame(dir, gameOf(before));
   RunResult result;
   tracedRun(dir, {"-e", "trace=pwrite64", "-e", "inject=pwrite64:error=ENOSPC:when=2"}, result);
   EXPECT_EQ(result.exitStatus, 1);
@@ -214,7 +199,7 @@ TEST(RecordFiles, AShellThatCannotBeExecutedStopsTheRunAtTheBackup) {
   elsewhere.write("not-a-program", "just text");
   std::string before = roster({{1, rosterRecord("Gone", "01-01-1990")}});
   for (std::string shell : {std::string("/no/such/command.com"), (elsewhere / "not-a-program").string()}) {
-    dataDirectory(dir, before);
+    populateGame(dir, gameOf(before));
     RunResult result = runNightjob(dir.path(), {.environment = {{"COMSPEC", shell}}});
     EXPECT_EQ(result.exitStatus, 1) << shell;
     EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Illegal function call"))) << shell << result.out;
