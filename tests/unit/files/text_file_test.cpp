@@ -14,8 +14,8 @@
 namespace nightjob {
 namespace {
 
-using testing::FaultPlatform;
 using testing::DirectoryFixture;
+using testing::FaultPlatform;
 using testing::TempDir;
 
 // Text files in a fresh current directory, over a platform that records
