@@ -29,7 +29,7 @@ std::string readFile(const std::string& name);
 // The real platform with the clock stopped at one local time.
 class FixedClockPlatform final : public ForwardingPlatform {
  public:
-  explicit FixedClockPlatform(LocalTime now) : ForwardingPlatform(posixPlatform()), now_(now) {}
+  explicit FixedClockPlatform(const LocalTime& now) : ForwardingPlatform(posixPlatform()), now_(now) {}
 
   LocalTime localTime() override { return now_; }
   void sleepMilliseconds(int) override {}

@@ -25,7 +25,7 @@ double roundedToSevenDigits(float value) {
   std::string digits;
   digits += exact[0];
   digits.append(exact + 2, exact + 9);  // the 2nd to 8th significant digits
-  int exponent = std::atoi(std::strchr(exact, 'e') + 1);
+  int exponent = static_cast<int>(std::strtol(std::strchr(exact, 'e') + 1, nullptr, 10));
   std::string seven = digits.substr(0, 7);
   if (digits[7] >= '5') {
     int i = 6;

@@ -3,8 +3,14 @@
 // operation:
 //   t:TEXT  write text       l:TEXT  write text line   n:NUMBER  write number line
 //   e       line end         p:R,C   cursor placement  c:COMMAND a command through /bin/sh
-//   w:MS    pause            f       fail with "File not found"
+//   k:N     wait until N typed bytes wait on standard input
+//   s       wait for a signal to end the run
+//   f       fail with "File not found"
 // TEXT takes \xHH, \r, \n and \\ escapes. Ends as the run ends.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -51,7 +57,13 @@ void perform(nightjob::Services& services, std::string_view op) {
       services.platform.runProgram("/bin/sh", {"sh", "-c", std::string(arg)});
       services.console.afterCommand();
       break;
-    case 'w': services.platform.sleepMilliseconds(std::stoi(std::string(arg))); break;
+    case 'k':
+      for (int waiting = 0; ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting < std::stoi(std::string(arg));) {
+        ::usleep(1000);
+      }
+      break;
+    case 's':
+      for (;;) ::pause();
     case 'f': raiseFailure(FailureNumber::FileNotFound, CallSite::current());
     default: std::abort();
   }

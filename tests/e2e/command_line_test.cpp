@@ -48,7 +48,7 @@ TEST(CommandLine, OptionTextThatCannotBeWrittenIsAnError) {
 }
 
 TEST(CommandLine, AnythingElseIsAUsageErrorThatTouchesNothing) {
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"-x"}, {"run"}, {"--versio"}, {""}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-x"}, {"run"}, {"--versio"}, {""}}) {
     TempDir dir;
     dir.write("limit.fil", "30\r\n");
     RunResult result = runNightjob(dir.path(), {.arguments = arguments});

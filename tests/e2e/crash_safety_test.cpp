@@ -10,19 +10,10 @@
 #include "run_binary.h"
 #include "temp_dir.h"
 #include "traced_run.h"
+#include "traced_suite.h"
 
 namespace nightjob::testing {
 namespace {
-
-struct Shard {
-  GameKind kind;
-  int index;
-};
-constexpr int kShards = 4;
-
-std::string shardName(const ::testing::TestParamInfo<Shard>& info) {
-  return std::string(info.param.kind == GameKind::Typical ? "Typical_" : "Fresh_") + std::to_string(info.param.index);
-}
 
 // The kill points of a run: every call from the first one on the game's
 // files or the console to the end, with a row of consecutive lookups
@@ -39,48 +30,25 @@ std::vector<TracedCall> killPoints(const std::vector<TracedCall>& trace) {
   return points;
 }
 
-class CrashSafety : public ::testing::TestWithParam<Shard> {};
+class CrashSafety : public TracedSuite {};
 
 TEST_P(CrashSafety, AKillAtAnyCallLeavesFilesTheNextRunMends) {
-  const Shard& shard = GetParam();
-  TempDir cleanDir;
-  populateGame(cleanDir, shard.kind);
-  const Snapshot before = snapshotOf(cleanDir);
-  std::vector<TracedCall> trace;
-  ASSERT_EQ(runTraced(cleanDir.path(), {}, gameRunOptions(), &trace).exitStatus, 0);
-  const Snapshot after = snapshotOf(cleanDir);
-
-  std::vector<TracedCall> points = killPoints(trace);
   int tried = 0;
-  for (std::size_t i = static_cast<std::size_t>(shard.index); i < points.size(); i += kShards) {
-    const TracedCall& call = points[i];
+  for (const TracedCall& call : shardOf(killPoints(trace_))) {
     SCOPED_TRACE("killed at " + call.describe() + " " + call.arguments);
-    InjectedRun run = runInjected(
-        call, "signal=SIGKILL", [&](const TempDir& dir) { populateGame(dir, shard.kind); }, gameRunOptions());
+    InjectedRun run = inject(call, "signal=SIGKILL");
     ASSERT_TRUE(run.met) << "the injection missed the call";
-    const RunResult& killed = run.result;
-    const TempDir& dir = *run.dir;
     ++tried;
-    ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
-    EXPECT_EQ(inconsistency(snapshotOf(dir), before, after, true), "");
-
-    RunResult next = runNightjob(dir.path(), gameRunOptions());
-    EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
-    Snapshot mended = snapshotOf(dir);
-    EXPECT_TRUE(isRewrittenDaily(mended["daily2.fil"])) << mended["daily2.fil"];
-    EXPECT_EQ(mended["user.maz"].size(), 1500u);
-    for (const auto& [name, bytes] : mended) EXPECT_NE(name.front(), '.') << name << " left after the next run";
+    ASSERT_EQ(run.result.signal, SIGKILL) << run.result.out << run.result.err;
+    EXPECT_EQ(inconsistency(snapshotOf(*run.dir), before_, after_, true), "");
+    expectTheNextRunMends(*run.dir);
   }
   RecordProperty("kill_points", tried);
-  std::printf("%s: %d kill points of %zu\n", shardName({GetParam(), 0}).c_str(), tried, points.size());
   EXPECT_GT(tried, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, CrashSafety,
-                         ::testing::Values(Shard{GameKind::Typical, 0}, Shard{GameKind::Typical, 1},
-                                           Shard{GameKind::Typical, 2}, Shard{GameKind::Typical, 3},
-                                           Shard{GameKind::Fresh, 0}, Shard{GameKind::Fresh, 1},
-                                           Shard{GameKind::Fresh, 2}, Shard{GameKind::Fresh, 3}),
+                         ::testing::ValuesIn(shardsOf({{GameKind::Typical, "kill", 8}, {GameKind::Fresh, "kill", 8}})),
                          shardName);
 
 }  // namespace

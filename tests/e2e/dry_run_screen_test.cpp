@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "data_files.h"
+#include "game_directory.h"
 #include "temp_dir.h"
 #include "tmux_screen.h"
 
@@ -18,10 +19,10 @@ TEST(DryRunScreen, ShowsTheRunsLinesWithTheListingsAndChangesNothing) {
   for (const char* name : {"1_1.maz", "1_2.maz", "1.plr"}) dir.write(name, name);
   TempDir pane;
 
-  std::string command =
-      "cd " + shellQuote(dir.path().string()) + " && clear && env LD_PRELOAD=" + shellQuote(NIGHTJOB_FAKETIME_LIB) +
-      " FAKETIME='1996-02-19 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 LANG=C.UTF-8 " + shellQuote(NIGHTJOB_BINARY) +
-      " --dry-run; echo $? > " + shellQuote((pane / "status").string()) + "; exec sleep 600";
+  std::string command = "cd " + shellQuote(dir.path().string()) +
+                        " && clear && env LD_PRELOAD=" + shellQuote(NIGHTJOB_FAKETIME_LIB) + " FAKETIME='" + kGameDay +
+                        "' FAKETIME_DONT_FAKE_MONOTONIC=1 LANG=C.UTF-8 " + shellQuote(NIGHTJOB_BINARY) +
+                        " --dry-run; echo $? > " + shellQuote((pane / "status").string()) + "; exec sleep 600";
   TmuxScreen screen(command);
   if (!TmuxScreen::waitUntil([&] { return pane.exists("status") && !pane.read("status").empty(); })) {
     for (const std::string& row : screen.rows()) ADD_FAILURE() << "not ended; the screen shows: " << row;

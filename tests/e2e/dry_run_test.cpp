@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "data_files.h"
+#include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 // The same frozen clock for every run, so a dry run and a real run draw the
 // same positions.
-const RunOptions kDry = {.arguments = {"--dry-run"}, .fakeTime = "1996-02-19 12:00:00"};
-const RunOptions kReal = {.fakeTime = "1996-02-19 12:00:00"};
+const RunOptions kDry = {.arguments = {"--dry-run"}, .fakeTime = kGameDay};
+const RunOptions kReal = {.fakeTime = kGameDay};
 constexpr const char* kNothingChanged = "Dry run: nothing was changed.\r\n";
 
 // Everything the file system says of the directory and its entries, bytes
@@ -55,7 +56,8 @@ void copyInto(const TempDir& from, const TempDir& copy) {
   }
 }
 
-std::vector<std::string> linesOf(const std::string& out) {
+// The console lines of the output, each ended by CR LF.
+std::vector<std::string> consoleLines(const std::string& out) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
@@ -91,26 +93,24 @@ std::vector<std::string> unlinkedNames(const std::filesystem::path& log) {
 
 // A game directory of players to remove and to keep, with player files in
 // every arrangement that the purge tells apart.
-void writeGame(const TempDir& dir) {
-  dir.write("limit.fil", "365\r\n");
-  dir.write("daily2.fil", dailyFile("01-01-1996", "7", "12", "55", "81"));
-  dir.write("user.maz", roster({rosterRecord("Rogue", "01-15-1995"),     // slot 1: removed, files of slot 10 stay
-                                rosterRecord("Gandalf", "01-01-1993"),   // slot 2: removed, four files
-                                rosterRecord("Stays", "12-01-1995"),     // slot 3: kept with its files
-                                rosterRecord("Nonesuch", "01-01-1990"),  // slot 4: a name of a vacant slot
-                                rosterRecord("Old Tom", "03-15-1992"),   // slot 5: too old, names in capitals
-                                rosterRecord("None", "01-01-1996"),      // slot 6: vacant
-                                rosterRecord("Ghost", "06-01-1994"),     // slot 7: no 7_1.maz, so 7_2.maz stays
-                                rosterRecord("Bram", "01-01-1990")}));   // slot 8: no files at all
-  for (const char* name : {"1_1.maz", "10_1.maz", "1.plr", "2_1.maz", "2_2.maz", "2_3.dat", "2.plr", "3_1.maz", "3.plr",
-                           "4_1.maz", "5_1.MAZ", "5_2.Maz", "5.PLR", "7_2.maz", "7.plr", ".2_9.maz"}) {
-    dir.write(name, name);
-  }
-}
+const GameFiles kArrangements = {
+    .limit = "365\r\n",
+    .daily = dailyFile("01-01-1996", "7", "12", "55", "81"),
+    .roster = roster({rosterRecord("Rogue", "01-15-1995"),     // slot 1: removed, files of slot 10 stay
+                      rosterRecord("Gandalf", "01-01-1993"),   // slot 2: removed, four files
+                      rosterRecord("Stays", "12-01-1995"),     // slot 3: kept with its files
+                      rosterRecord("Nonesuch", "01-01-1990"),  // slot 4: a name of a vacant slot
+                      rosterRecord("Old Tom", "03-15-1992"),   // slot 5: too old, names in capitals
+                      rosterRecord("None", "01-01-1996"),      // slot 6: vacant
+                      rosterRecord("Ghost", "06-01-1994"),     // slot 7: no 7_1.maz, so 7_2.maz stays
+                      rosterRecord("Bram", "01-01-1990")}),    // slot 8: no files at all
+    .playerFiles = {"1_1.maz", "10_1.maz", "1.plr", "2_1.maz", "2_2.maz", "2_3.dat", "2.plr", "3_1.maz", "3.plr",
+                    "4_1.maz", "5_1.MAZ", "5_2.Maz", "5.PLR", "7_2.maz", "7.plr", ".2_9.maz"},
+};
 
 TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
   TempDir dir;
-  writeGame(dir);
+  populateGame(dir, kArrangements);
   TempDir copy;
   copyInto(dir, copy);
   std::string before = snapshot(dir.path());
@@ -128,7 +128,7 @@ TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
 
   // The dry run's output is the real run's, with a listing after every
   // removal line and the last line added.
-  std::vector<std::string> lines = linesOf(dry.out);
+  std::vector<std::string> lines = consoleLines(dry.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back() + "\r\n", kNothingChanged);
   std::string withoutListings;
@@ -210,7 +210,7 @@ TEST(DryRun, EndsWithTheFailureReportOfTheRealRun) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    writeGame(dir);
+    populateGame(dir, kArrangements);
     c.prepare(dir);
     TempDir copy;
     copyInto(dir, copy);
@@ -251,7 +251,7 @@ TEST(DryRun, OnTheExampleDataARealRunAfterwardsRemovesWhatItNamed) {
   EXPECT_EQ(dir.listing(), listing);
   std::vector<std::string> named;
   int removals = 0;
-  for (const std::string& line : linesOf(dry.out)) {
+  for (const std::string& line : consoleLines(dry.out)) {
     removals += line.starts_with("Removed: ");
     if (line.starts_with("  would delete:")) {
       for (const std::string& name : listedNames(line)) named.push_back(name);
@@ -262,7 +262,7 @@ TEST(DryRun, OnTheExampleDataARealRunAfterwardsRemovesWhatItNamed) {
   RunResult done = runNightjob(dir.path(), night);
   ASSERT_EQ(done.exitStatus, 0) << done.out;
   int realRemovals = 0;
-  for (const std::string& line : linesOf(done.out)) realRemovals += line.starts_with("Removed: ");
+  for (const std::string& line : consoleLines(done.out)) realRemovals += line.starts_with("Removed: ");
   EXPECT_EQ(realRemovals, removals);
   std::vector<std::string> gone;
   for (const std::string& name : before) {

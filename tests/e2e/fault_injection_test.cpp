@@ -13,18 +13,10 @@
 #include "run_binary.h"
 #include "temp_dir.h"
 #include "traced_run.h"
+#include "traced_suite.h"
 
 namespace nightjob::testing {
 namespace {
-
-struct Case {
-  GameKind kind;
-  const char* syscall;
-};
-
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return std::string(info.param.kind == GameKind::Typical ? "Typical_" : "Fresh_") + info.param.syscall;
-}
 
 // How a run may end when one call fails: normally (the lost call did not
 // matter) and/or by a failure reported with one of `texts` (any failure
@@ -69,29 +61,28 @@ Ending expectedEnding(const TracedCall& call, const std::string& error) {
   return {false, true, {error == "ENOSPC" ? kDiskFull : kAccess}};  // writes, and the flush of a file
 }
 
-class FaultInjection : public ::testing::TestWithParam<Case> {};
+class FaultInjection : public TracedSuite {};
 
 TEST_P(FaultInjection, EachCallFailsInTurnAndTheFilesHold) {
-  const Case& param = GetParam();
-  TempDir cleanDir;
-  populateGame(cleanDir, param.kind);
-  const Snapshot before = snapshotOf(cleanDir);
-  std::vector<TracedCall> trace;
-  RunResult clean = runTraced(cleanDir.path(), {}, gameRunOptions(), &trace);
-  ASSERT_EQ(clean.exitStatus, 0) << clean.out;
-  const Snapshot after = snapshotOf(cleanDir);
-
+  const std::string& syscall = GetParam().what;
+  std::vector<TracedCall> calls;
+  for (const TracedCall& call : trace_) {
+    if (call.name == syscall && !call.file.empty()) calls.push_back(call);
+  }
   int tried = 0;
-  bool directoryOpened = false;
-  for (const TracedCall& call : trace) {
-    if (call.name != param.syscall || call.file.empty()) continue;
-    // The first open of "." is start-up's: a refusal there starts no run.
-    bool startUp = call.name == "openat" && call.file == "." && !directoryOpened;
-    directoryOpened = directoryOpened || (call.name == "openat" && call.file == ".");
+  // The first open of "." is start-up's: a refusal there starts no run.
+  int startUpOpen = 0;
+  for (const TracedCall& call : calls) {
+    if (call.name == "openat" && call.file == ".") {
+      startUpOpen = call.occurrence;
+      break;
+    }
+  }
+  for (const TracedCall& call : shardOf(calls)) {
+    bool startUp = call.name == "openat" && call.occurrence == startUpOpen;
     for (const std::string error : {"ENOSPC", "EIO", "EACCES", "EMFILE"}) {
       SCOPED_TRACE(call.describe() + " " + call.arguments + " fails with " + error);
-      InjectedRun run = runInjected(
-          call, "error=" + error, [&](const TempDir& dir) { populateGame(dir, param.kind); }, gameRunOptions());
+      InjectedRun run = inject(call, "error=" + error);
       ASSERT_TRUE(run.met) << "the injection missed the call";
       const RunResult& result = run.result;
       const TempDir& dir = *run.dir;
@@ -101,19 +92,19 @@ TEST_P(FaultInjection, EachCallFailsInTurnAndTheFilesHold) {
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(result.err.starts_with("nightjob: .: ")) << result.err;
-        EXPECT_EQ(snapshotOf(dir), before);
+        EXPECT_EQ(snapshotOf(dir), before_);
         continue;
       }
       if (call.file == "<stdout>") {
         // Console output that cannot be written is dropped, and said at the end.
         EXPECT_EQ(result.exitStatus, 1) << result.out;
         EXPECT_NE(result.err.find("; console lines were lost\n"), std::string::npos) << result.err;
-        EXPECT_EQ(snapshotOf(dir), after);
+        EXPECT_EQ(snapshotOf(dir), after_);
         continue;
       }
       Ending expected = expectedEnding(call, error);
       if (result.exitStatus == 0 && expected.normal) {
-        EXPECT_EQ(snapshotOf(dir), after);
+        EXPECT_EQ(snapshotOf(dir), after_);
         continue;
       }
       ASSERT_TRUE(expected.failure) << "exit status " << result.exitStatus << "\n" << result.out;
@@ -128,23 +119,32 @@ TEST_P(FaultInjection, EachCallFailsInTurnAndTheFilesHold) {
       if (!expected.texts.empty()) {
         EXPECT_EQ(expected.texts.count(text), 1u) << "reported: " << text;
       }
-      EXPECT_EQ(inconsistency(snapshotOf(dir), before, after, false), "");
+      EXPECT_EQ(inconsistency(snapshotOf(dir), before_, after_, false), "");
     }
   }
   RecordProperty("fault_points", tried);
-  std::printf("%s: %d fault points\n", caseName({GetParam(), 0}).c_str(), tried);
-  EXPECT_GT(tried, 0) << "the run makes no " << param.syscall << " call on its files";
+  EXPECT_GT(tried, 0) << "the run makes no " << syscall << " call on its files in this shard";
 }
 
+// The calls of each kind, in shards of about a dozen calls.
 INSTANTIATE_TEST_SUITE_P(Syscalls, FaultInjection,
-                         ::testing::Values(Case{GameKind::Typical, "openat"}, Case{GameKind::Typical, "write"},
-                                           Case{GameKind::Typical, "pwrite64"}, Case{GameKind::Typical, "fsync"},
-                                           Case{GameKind::Typical, "unlink"}, Case{GameKind::Typical, "rename"},
-                                           Case{GameKind::Typical, "getdents64"}, Case{GameKind::Typical, "read"},
-                                           Case{GameKind::Typical, "pread64"}, Case{GameKind::Fresh, "openat"},
-                                           Case{GameKind::Fresh, "write"}, Case{GameKind::Fresh, "pwrite64"},
-                                           Case{GameKind::Fresh, "fsync"}, Case{GameKind::Fresh, "renameat2"}),
-                         caseName);
+                         ::testing::ValuesIn(shardsOf({
+                             {GameKind::Typical, "openat", 2},
+                             {GameKind::Typical, "write", 4},
+                             {GameKind::Typical, "pwrite64", 4},
+                             {GameKind::Typical, "fsync"},
+                             {GameKind::Typical, "unlink"},
+                             {GameKind::Typical, "rename"},
+                             {GameKind::Typical, "getdents64", 2},
+                             {GameKind::Typical, "read"},
+                             {GameKind::Typical, "pread64", 4},
+                             {GameKind::Fresh, "openat", 2},
+                             {GameKind::Fresh, "write", 2},
+                             {GameKind::Fresh, "pwrite64", 8},
+                             {GameKind::Fresh, "fsync"},
+                             {GameKind::Fresh, "renameat2"},
+                         })),
+                         shardName);
 
 }  // namespace
 }  // namespace nightjob::testing

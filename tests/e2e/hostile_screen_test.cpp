@@ -5,6 +5,7 @@
 // title, no alternate screen, no character set, no modes.
 #include <gtest/gtest.h>
 
+#include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 #include "tmux_screen.h"
@@ -46,7 +47,7 @@ TEST(HostileScreen, RosterBytesAreGlyphsAndNeverControlTheTerminal) {
     dir.write("user.maz", roster);
 
     std::string run = std::string("env LANG=C.UTF-8 LC_ALL= TZ=UTC0 LD_PRELOAD=") + NIGHTJOB_FAKETIME_LIB +
-                      " FAKETIME='1996-02-19 12:00:00' " + NIGHTJOB_BINARY;
+                      " FAKETIME='" + kGameDay + "' " + NIGHTJOB_BINARY;
     std::string pane = "cd " + shellQuote(dir.path().string()) + "; stty sane; printf '\\033]2;before\\033\\\\'; " +
                        "clear; echo top; " + run + "; echo $? > status.new; echo 'after lqx'; " +
                        "mv status.new status; exec sleep 600";

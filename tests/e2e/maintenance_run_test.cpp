@@ -4,17 +4,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <set>
 
 #include "data_files.h"
+#include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
 namespace {
 
-constexpr const char* kToday = "02-19-1996";
-const RunOptions kOnToday = {.fakeTime = "1996-02-19 12:00:00"};
+constexpr const char* kToday = kGameDate;
+const RunOptions kOnToday = {.fakeTime = kGameDay};
 
 std::string fiftyVacantToday() { return roster({}, kToday); }
 
@@ -181,20 +183,74 @@ TEST(MaintenanceRun, RosterLongerThanFiftySlotsKeepsItsTail) {
   EXPECT_EQ(dir.read("user.maz"), fiftyVacantToday().substr(0, 30) + players.substr(30));
 }
 
-TEST(MaintenanceRun, FilesStoredInCapitalsAreTheRunsFiles) {
-  TempDir dir;
-  dir.write("LIMIT.FIL", "30\r\n");
-  dir.write("DAILY2.FIL", dailyFile("x", "2.50", "4", "5", "6"));
-  std::string players = roster({rosterRecord("Gone", "01-01-1995")});
-  dir.write("USER.MAZ", players);
-  dir.write("USER.BAK", "stale");
-  RunResult result = runNightjob(dir.path(), kOnToday);
-  ASSERT_EQ(result.exitStatus, 0) << result.out;
-  Reroll reroll = parseReroll(result.out);
-  EXPECT_EQ(reroll.oldMerchant, "6");
-  EXPECT_EQ(dir.listing(), "DAILY2.FIL\nLIMIT.FIL\nUSER.BAK\nUSER.MAZ\n");
-  EXPECT_EQ(dir.read("USER.BAK"), players);
-  EXPECT_EQ(dir.read("DAILY2.FIL"), dailyFile(kToday, "2.5", reroll.newWell, reroll.newPit, reroll.newMerchant));
+TEST(MaintenanceRun, FilesStoredInOtherCasesAreTheRunsFiles) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    const char* daily;   // as stored
+    const char* roster;  // as stored
+    const char* backup;  // as stored
+    std::string oldMerchant;
+    std::string carried;  // the first number, as the rewrite prints it
+    int freed;            // the slot freed; the others keep their records
+    const char* listing;
+  } cases[] = {
+      {"capitals",
+       {{"LIMIT.FIL", "30\r\n"},
+        {"DAILY2.FIL", dailyFile("x", "2.50", "4", "5", "6")},
+        {"USER.MAZ", roster({rosterRecord("Gone", "01-01-1995")})},
+        {"USER.BAK", "stale"}},
+       "DAILY2.FIL",
+       "USER.MAZ",
+       "USER.BAK",
+       "6",
+       "2.5",
+       1,
+       "DAILY2.FIL\nLIMIT.FIL\nUSER.BAK\nUSER.MAZ\n"},
+      {"mixed, with player files",
+       {{"limit.fil", "99999\r\n"},
+        {"Daily2.fil", "01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n"},
+        {"USER.MAZ",
+         rosterOfSlots({{4, rosterRecord("Gone Player", "01-01-1990")}, {5, rosterRecord("Kept", "01-01-2000")}},
+                       "01-01-2000")},
+        {"User.Bak", "old backup"},
+        {"4_1.MAZ", ""},
+        {"4_x.Dat", ""},
+        {"4.PLR", ""},
+        {"5_1.MAZ", ""},
+        {"5.PLR", ""}},
+       "Daily2.fil",
+       "USER.MAZ",
+       "User.Bak",
+       "13",
+       "7",
+       4,
+       "5.PLR\n5_1.MAZ\nDaily2.fil\nUSER.MAZ\nUser.Bak\nlimit.fil\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    const std::string before = c.files.at(c.roster);
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("Creating User.maz file"), std::string::npos);
+    Reroll reroll = parseReroll(result.out);
+    EXPECT_EQ(reroll.oldMerchant, c.oldMerchant);
+    EXPECT_EQ(dir.listing(), c.listing);
+    EXPECT_EQ(dir.read(c.backup), before);
+    std::string after = dir.read(c.roster);
+    ASSERT_EQ(after.size(), before.size());
+    for (int slot = 1; slot <= 50; ++slot) {
+      std::size_t at = static_cast<std::size_t>(slot - 1) * 30;
+      if (slot == c.freed) {
+        EXPECT_EQ(after.substr(at, 30), vacantRecord(kToday));
+      } else {
+        EXPECT_EQ(after.substr(at, 30), before.substr(at, 30)) << "slot " << slot;
+      }
+    }
+    EXPECT_EQ(dir.read(c.daily), dailyFile(kToday, c.carried, reroll.newWell, reroll.newPit, reroll.newMerchant));
+  }
 }
 
 TEST(MaintenanceRun, DamagedDailyStateFile) {
@@ -255,40 +311,58 @@ TEST(MaintenanceRun, ReadOnlyDailyStateFileIsKeptAndTheRunFailsAtTheRewrite) {
 }
 
 TEST(MaintenanceRun, ReadOnlyRosterFailsAtTheFirstWriteBack) {
-  TempDir dir;
-  dir.write("limit.fil", "30\r\n");
-  std::string players = fiftyVacantToday();
-  dir.write("user.maz", players);
-  ::chmod((dir / "user.maz").c_str(), 0444);
-  RunResult result = runNightjob(dir.path(), kOnToday);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), maskedReport("Path/File access error"));
-  EXPECT_EQ(dir.read("user.maz"), players);
-  EXPECT_EQ(dir.read("user.bak"), players);
+  // Whether or not a slot is to be freed, slot 1 is written back first.
+  for (const std::string& players :
+       {fiftyVacantToday(), rosterOfSlots({{2, rosterRecord("Gone Player", "01-01-1990")}}, "01-01-1996")}) {
+    TempDir dir;
+    dir.write("limit.fil", "30\r\n");
+    dir.write("user.maz", players);
+    ::chmod((dir / "user.maz").c_str(), 0444);
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), maskedReport("Path/File access error"));
+    EXPECT_EQ(dir.read("user.maz"), players);
+    EXPECT_EQ(dir.read("user.bak"), players);
+  }
 }
 
-TEST(MaintenanceRun, ReadOnlyPlayerFileStopsThePurgeAtItsSlot) {
-  TempDir dir;
-  dir.write("limit.fil", "30\r\n");
-  std::vector<std::string> players = {rosterRecord("First", "01-01-1995"), rosterRecord("Second", "01-01-1995"),
-                                      rosterRecord("Third", "01-01-1995")};
-  dir.write("user.maz", roster(players));
-  dir.write("1_1.maz", "x");
-  dir.write("2_1.maz", "x");
-  dir.write("2.plr", "x");
-  ::chmod((dir / "2.plr").c_str(), 0444);
-  std::string daily = dailyFile("01-01-1990", "7", "12", "55", "81");
-  dir.write("daily2.fil", daily);
-  RunResult result = runNightjob(dir.path(), kOnToday);
-  EXPECT_EQ(result.exitStatus, 1);
-  std::string rest = maskAddresses(parseReroll(result.out).rest);
-  EXPECT_EQ(rest, removal("First", "01-01-1995", " 412") + removal("Second", "01-01-1995", " 412") +
-                      maskedReport("Path/File access error"));
-  std::string after = dir.read("user.maz");
-  EXPECT_EQ(after.substr(0, 30), vacantRecord(kToday));
-  EXPECT_EQ(after.substr(30), roster(players).substr(30));  // slot 2 not written back
-  EXPECT_EQ(dir.read("daily2.fil"), daily);
-  EXPECT_EQ(dir.listing(), "2.plr\ndaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+TEST(MaintenanceRun, APlayerFileThatCannotBeDeletedStopsThePurgeAtItsSlot) {
+  struct Case {
+    const char* what;
+    const char* failure;
+    const char* listing;  // after the run
+  } cases[] = {
+      {"2.plr read-only", "Path/File access error", "2.plr\ndaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n"},
+      {"2_1.maz a directory", "File not found", "2.plr\n2_1.maz\ndaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("limit.fil", "30\r\n");
+    std::vector<std::string> players = {rosterRecord("First", "01-01-1995"), rosterRecord("Second", "01-01-1995"),
+                                        rosterRecord("Third", "01-01-1995")};
+    dir.write("user.maz", roster(players));
+    dir.write("1_1.maz", "x");
+    dir.write("2.plr", "x");
+    if (std::string(c.what) == "2.plr read-only") {
+      dir.write("2_1.maz", "x");
+      ::chmod((dir / "2.plr").c_str(), 0444);
+    } else {
+      std::filesystem::create_directory(dir / "2_1.maz");
+    }
+    std::string daily = dailyFile("01-01-1990", "7", "12", "55", "81");
+    dir.write("daily2.fil", daily);
+    RunResult result = runNightjob(dir.path(), kOnToday);
+    EXPECT_EQ(result.exitStatus, 1);
+    std::string rest = maskAddresses(parseReroll(result.out).rest);
+    EXPECT_EQ(rest, removal("First", "01-01-1995", " 412") + removal("Second", "01-01-1995", " 412") +
+                        maskedReport(c.failure));
+    std::string after = dir.read("user.maz");
+    EXPECT_EQ(after.substr(0, 30), vacantRecord(kToday));
+    EXPECT_EQ(after.substr(30), roster(players).substr(30));  // slot 2 not written back
+    EXPECT_EQ(dir.read("daily2.fil"), daily);
+    EXPECT_EQ(dir.listing(), c.listing);
+  }
 }
 
 TEST(MaintenanceRun, AHugeYearInTheRosterOverflows) {
@@ -390,7 +464,7 @@ TEST(MaintenanceRun, TheSameTimeOfDayDrawsTheSamePositionsAndAnotherDoesNot) {
     expectValidPositions(reroll);
     return reroll.newMerchant + " " + reroll.newWell + " " + reroll.newPit;
   };
-  EXPECT_EQ(draws("1996-02-19 12:00:00"), draws("1996-02-19 12:00:00"));
+  EXPECT_EQ(draws(kGameDay), draws(kGameDay));
   std::set<std::string> seen;
   for (int second = 0; second < 8; ++second) seen.insert(draws("1996-02-19 12:00:0" + std::to_string(second)));
   EXPECT_GT(seen.size(), 4u);

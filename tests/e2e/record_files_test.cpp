@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "data_files.h"
+#include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -20,15 +21,19 @@ constexpr int kSlots = 50;
 
 // A roster of vacant slots, with the given players in their slots. Players
 // last on before 1993 are always removed; those of 2000 stay under the
-// limit that `dataDirectory` sets.
+// limit that `gameOf` sets.
 std::string roster(const std::map<int, std::string>& players) { return rosterOfSlots(players, "01-01-2000"); }
 
-std::string slotOf(const std::string& rosterBytes, int slot) { return rosterBytes.substr((slot - 1) * 30, 30); }
+std::string slotOf(const std::string& rosterBytes, int slot) {
+  return rosterBytes.substr(static_cast<std::size_t>(slot - 1) * 30, 30);
+}
 
-void dataDirectory(const TempDir& dir, const std::string& rosterBytes) {
-  dir.write("limit.fil", "99999\r\n");
-  dir.write("Daily2.fil", "01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n");
-  if (!rosterBytes.empty()) dir.write("user.maz", rosterBytes);
+// A game directory of that roster (none when empty).
+GameFiles gameOf(const std::string& rosterBytes) {
+  return {.limit = "99999\r\n",
+          .daily = "01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n",
+          .roster = rosterBytes,
+          .dailyName = "Daily2.fil"};
 }
 
 std::string readAll(const std::filesystem::path& path) {
@@ -38,7 +43,8 @@ std::string readAll(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
+// The lines of a log, each ended by LF.
+std::vector<std::string> logLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -57,14 +63,15 @@ std::string tracedRun(const TempDir& dir, const std::vector<std::string>& strace
 
 TEST(RecordFiles, TheRosterPassIsFiftyReadsAndFiftyWritesOfThirtyBytesAndNothingElse) {
   TempDir dir;
-  dataDirectory(dir, roster({{3, rosterRecord("Gone Player", "01-01-1990")}, {9, rosterRecord("Kept", "01-01-2000")}}));
+  populateGame(
+      dir, gameOf(roster({{3, rosterRecord("Gone Player", "01-01-1990")}, {9, rosterRecord("Kept", "01-01-2000")}})));
   dir.write("3_1.maz", "");
   dir.write("3.plr", "");
   RunResult result;
   std::string trace = tracedRun(dir, {}, result);
   ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
 
-  std::vector<std::string> lines = linesOf(trace);
+  std::vector<std::string> lines = logLines(trace);
   static const std::regex rosterOpen(R"re(^openat\(AT_FDCWD, "user\.maz", O_RDWR[^)]*\) += (\d+)$)re");
   std::size_t first = 0;
   std::string fd;
@@ -118,7 +125,7 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
   TempDir dir;
   std::map<int, std::string> players;
   for (int slot = 1; slot <= kSlots; ++slot) players[slot] = rosterRecord("Old " + std::to_string(slot), "01-01-1990");
-  dataDirectory(dir, roster(players));
+  populateGame(dir, gameOf(roster(players)));
   for (int slot = 1; slot <= kSlots; ++slot) {
     for (const char* suffix : {"_1.maz", "_2.dat", ".plr"}) dir.write(std::to_string(slot) + suffix, "");
   }
@@ -139,7 +146,7 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
   static const std::regex directoryRead(R"re(^getdents64\((\d+),)re");
   std::map<std::string, bool> readSinceOpen;
   int listings = 0;
-  for (const std::string& line : linesOf(trace)) {
+  for (const std::string& line : logLines(trace)) {
     std::smatch match;
     if (std::regex_match(line, match, directoryOpen)) {
       readSinceOpen[match[1]] = false;
@@ -160,21 +167,9 @@ TEST(RecordFiles, ARunAmongAHundredThousandFilesReadsTheDirectoryAtMostOnce) {
   EXPECT_EQ(left, 100'000u + 4);  // limit.fil, Daily2.fil, user.maz, user.bak
 }
 
-TEST(RecordFiles, AReadOnlyRosterFailsAtItsFirstWriteAndStaysAsItWas) {
-  TempDir dir;
-  std::string before = roster({{2, rosterRecord("Gone Player", "01-01-1990")}});
-  dataDirectory(dir, before);
-  ::chmod((dir / "user.maz").c_str(), 0444);
-  RunResult result = runNightjob(dir.path());
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Path/File access error"))) << result.out;
-  EXPECT_EQ(dir.read("user.maz"), before);
-  EXPECT_EQ(dir.read("user.bak"), before);
-}
-
 TEST(RecordFiles, ADirectoryInPlaceOfTheRosterFailsAtItsOpen) {
   TempDir dir;
-  dataDirectory(dir, "");
+  populateGame(dir, gameOf(""));
   std::filesystem::create_directory(dir / "user.maz");
   RunResult result = runNightjob(dir.path());
   EXPECT_EQ(result.exitStatus, 1);
@@ -183,28 +178,9 @@ TEST(RecordFiles, ADirectoryInPlaceOfTheRosterFailsAtItsOpen) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "user.maz"));
 }
 
-TEST(RecordFiles, NamesInOtherCasesAreTheRunsFiles) {
-  TempDir dir;
-  std::string before =
-      roster({{4, rosterRecord("Gone Player", "01-01-1990")}, {5, rosterRecord("Kept", "01-01-2000")}});
-  dataDirectory(dir, "");
-  dir.write("USER.MAZ", before);
-  dir.write("User.Bak", "old backup");
-  for (const char* name : {"4_1.MAZ", "4_x.Dat", "4.PLR", "5_1.MAZ", "5.PLR"}) dir.write(name, "");
-
-  RunResult result = runNightjob(dir.path());
-  ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
-  EXPECT_EQ(result.out.find("Creating User.maz file"), std::string::npos);
-  EXPECT_EQ(dir.read("User.Bak"), before);
-  std::string after = dir.read("USER.MAZ");
-  EXPECT_EQ(slotOf(after, 4).substr(0, 20), rosterName("None"));
-  EXPECT_EQ(slotOf(after, 5), slotOf(before, 5));
-  EXPECT_EQ(dir.listing(), "5.PLR\n5_1.MAZ\nDaily2.fil\nUSER.MAZ\nUser.Bak\nlimit.fil\n");
-}
-
 TEST(RecordFiles, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
   TempDir dir;
-  dataDirectory(dir, roster({{5, rosterRecord("Gone Player", "01-01-1990")}}));
+  populateGame(dir, gameOf(roster({{5, rosterRecord("Gone Player", "01-01-1990")}})));
   for (const char* name : {"5_1.MAZ", "5_A.DAT", "15_1.MAZ", ".5_2.MAZ", "5.plr"}) dir.write(name, "x");
   std::filesystem::create_directory(dir / "5_D.MAZ");
   RunResult result = runNightjob(dir.path());
@@ -212,37 +188,10 @@ TEST(RecordFiles, TheSlotPatternDeletesOnlyThatSlotsOrdinaryFiles) {
   EXPECT_EQ(dir.listing(), ".5_2.MAZ\n15_1.MAZ\n5_D.MAZ\nDaily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
 }
 
-TEST(RecordFiles, AFailingPlayerFileDeleteStopsTheRunWithEarlierSlotsWritten) {
-  struct Case {
-    const char* what;
-    const char* failure;
-  };
-  for (Case c : {Case{"directory", "File not found"}, Case{"read-only", "Path/File access error"}}) {
-    TempDir dir;
-    std::string before = roster({{2, rosterRecord("First", "01-01-1990")}, {5, rosterRecord("Second", "01-01-1990")}});
-    dataDirectory(dir, before);
-    dir.write("2_1.maz", "");
-    if (std::string(c.what) == "directory") {
-      std::filesystem::create_directory(dir / "5_1.maz");
-    } else {
-      dir.write("5_1.maz", "");
-      ::chmod((dir / "5_1.maz").c_str(), 0444);
-    }
-    RunResult result = runNightjob(dir.path());
-    EXPECT_EQ(result.exitStatus, 1) << c.what;
-    EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport(c.failure))) << c.what << "\n" << result.out;
-    std::string after = dir.read("user.maz");
-    EXPECT_EQ(slotOf(after, 2).substr(0, 4), "None") << c.what;
-    EXPECT_EQ(after.substr(4 * 30), before.substr(4 * 30)) << c.what;
-    EXPECT_FALSE(dir.exists("2_1.maz")) << c.what;
-    EXPECT_TRUE(dir.exists("5_1.maz")) << c.what;
-  }
-}
-
 TEST(RecordFiles, AFullDiskAtARecordWriteKeepsTheSlotsWrittenBefore) {
   TempDir dir;
   std::string before = roster({{1, rosterRecord("Gone", "01-01-1990")}, {2, rosterRecord("Also Gone", "01-01-1990")}});
-  dataDirectory(dir, before);
+  populateGame(dir, gameOf(before));
   RunResult result;
   tracedRun(dir, {"-e", "trace=pwrite64", "-e", "inject=pwrite64:error=ENOSPC:when=2"}, result);
   EXPECT_EQ(result.exitStatus, 1);
@@ -258,7 +207,7 @@ TEST(RecordFiles, AShellThatCannotBeExecutedStopsTheRunAtTheBackup) {
   elsewhere.write("not-a-program", "just text");
   std::string before = roster({{1, rosterRecord("Gone", "01-01-1990")}});
   for (std::string shell : {std::string("/no/such/command.com"), (elsewhere / "not-a-program").string()}) {
-    dataDirectory(dir, before);
+    populateGame(dir, gameOf(before));
     RunResult result = runNightjob(dir.path(), {.environment = {{"COMSPEC", shell}}});
     EXPECT_EQ(result.exitStatus, 1) << shell;
     EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Illegal function call"))) << shell << result.out;

@@ -49,6 +49,16 @@ class ScreenRun {
     TmuxScreen::waitUntil([&] { return dir_.exists("pid") && !dir_.read("pid").empty(); });
     return std::stoi(dir_.read("pid"));
   }
+  // Whether the driver comes to wait in a read of standard input.
+  bool readsAKey() {
+    std::string syscall = "/proc/" + std::to_string(pid()) + "/syscall";
+    return TmuxScreen::waitUntil([&] {
+      std::ifstream in(syscall);
+      std::string number, descriptor;
+      in >> number >> descriptor;
+      return number == "0" && descriptor == "0x0";
+    });
+  }
   bool shows(const std::string& text) {
     return TmuxScreen::waitUntil([&] {
       for (const std::string& row : screen_->rows())
@@ -180,11 +190,11 @@ TEST(Screen, ACommandGetsTheCursorAndTheNormalSettings) {
 }
 
 TEST(Screen, TheReportAndTheKeyPromptWaitForAKey) {
-  ScreenRun run({.ops = {"l:working", "w:1500", "f"}});
+  ScreenRun run({.ops = {"l:working", "k:3", "f"}});
   ASSERT_TRUE(run.shows("working"));
   run.screen().type("abc");  // typed before the prompt: discarded
   ASSERT_TRUE(run.shows("Hit any key to return to system"));
-  TmuxScreen::waitUntil([] { return false; }, std::chrono::milliseconds(600));
+  ASSERT_TRUE(run.readsAKey());
   EXPECT_FALSE(run.ended());
   run.screen().type("q");
   ASSERT_TRUE(run.finished());
@@ -213,7 +223,7 @@ TEST(Screen, NoPromptWithStandardInputRedirected) {
 }
 
 TEST(Screen, ATerminatingSignalPutsTheTerminalBack) {
-  ScreenRun run({.ops = {"l:working", "t:half", "w:30000"}});
+  ScreenRun run({.ops = {"l:working", "t:half", "s"}});
   ASSERT_TRUE(run.shows("half"));
   ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
   ASSERT_TRUE(run.finished());

@@ -13,13 +13,22 @@
 #include "run_binary.h"
 #include "temp_dir.h"
 #include "traced_run.h"
+#include "traced_suite.h"
 
 namespace nightjob::testing {
 namespace {
 
-std::string signalName(const ::testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
+const int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-class Signals : public ::testing::TestWithParam<int> {
+// The signal a shard sends, by its abbreviation.
+int signalOf(const std::string& abbreviation) {
+  for (int signal : kTerminating) {
+    if (abbreviation == sigabbrev_np(signal)) return signal;
+  }
+  return 0;
+}
+
+class Signals : public TracedSuite {
  protected:
   // SIGQUIT's default action would leave a core file in the game directory.
   static void SetUpTestSuite() {
@@ -29,48 +38,43 @@ class Signals : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(Signals, ASignalAtAnyFileCallEndsTheRunByItAndTheFilesHold) {
-  const int signal = GetParam();
-  TempDir cleanDir;
-  populateGame(cleanDir, GameKind::Typical);
-  const Snapshot before = snapshotOf(cleanDir);
-  std::vector<TracedCall> trace;
-  ASSERT_EQ(runTraced(cleanDir.path(), {}, gameRunOptions(), &trace).exitStatus, 0);
-  const Snapshot after = snapshotOf(cleanDir);
-
-  int tried = 0;
+  const int signal = signalOf(GetParam().what);
+  ASSERT_NE(signal, 0);
+  std::vector<TracedCall> points;
   std::string previous;
-  for (const TracedCall& call : trace) {
+  for (const TracedCall& call : trace_) {
     // A row of lookups (newfstatat) changes nothing: its first call stands for it.
     bool repeatedLookup = call.name == "newfstatat" && previous == "newfstatat";
     previous = call.name;
-    if ((call.file.empty() && call.name != "wait4") || repeatedLookup) continue;
+    if ((!call.file.empty() || call.name == "wait4") && !repeatedLookup) points.push_back(call);
+  }
+  int tried = 0;
+  for (const TracedCall& call : shardOf(points)) {
     SCOPED_TRACE(std::string(sigabbrev_np(signal)) + " at " + call.describe() + " " + call.arguments);
-    InjectedRun run = runInjected(
-        call, std::string("signal=") + sigabbrev_np(signal),
-        [](const TempDir& dir) { populateGame(dir, GameKind::Typical); }, gameRunOptions());
+    InjectedRun run = inject(call, std::string("signal=") + sigabbrev_np(signal));
     ASSERT_TRUE(run.met) << "the injection missed the call";
     const RunResult& result = run.result;
-    const TempDir& dir = *run.dir;
     ++tried;
     bool ignored = call.name == "wait4" && (signal == SIGINT || signal == SIGQUIT);
     if (ignored) {
       EXPECT_EQ(result.exitStatus, 0) << result.out;
-      EXPECT_EQ(snapshotOf(dir), after);
+      EXPECT_EQ(snapshotOf(*run.dir), after_);
       continue;
     }
     ASSERT_EQ(result.signal, signal) << "exit status " << result.exitStatus << "\n" << result.out << result.err;
-    EXPECT_EQ(inconsistency(snapshotOf(dir), before, after, true), "");
-
-    RunResult next = runNightjob(dir.path(), gameRunOptions());
-    EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
-    EXPECT_TRUE(isRewrittenDaily(dir.read("daily2.fil")));
+    EXPECT_EQ(inconsistency(snapshotOf(*run.dir), before_, after_, true), "");
+    expectTheNextRunMends(*run.dir);
   }
   RecordProperty("signal_points", tried);
-  std::printf("%s: %d signal points\n", sigabbrev_np(signal), tried);
   EXPECT_GT(tried, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminating, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT), signalName);
+INSTANTIATE_TEST_SUITE_P(Terminating, Signals,
+                         ::testing::ValuesIn(shardsOf({{GameKind::Typical, "INT", 6},
+                                                       {GameKind::Typical, "TERM", 6},
+                                                       {GameKind::Typical, "HUP", 6},
+                                                       {GameKind::Typical, "QUIT", 6}})),
+                         shardName);
 
 }  // namespace
 }  // namespace nightjob::testing

@@ -30,10 +30,16 @@ std::string valueOr(const Snapshot& files, const std::string& name, const std::s
 
 }  // namespace
 
+void populateGame(const TempDir& dir, const GameFiles& files) {
+  if (!files.limit.empty()) dir.write("limit.fil", files.limit);
+  if (!files.daily.empty()) dir.write(files.dailyName, files.daily);
+  if (!files.roster.empty()) dir.write("user.maz", files.roster);
+  if (!files.backup.empty()) dir.write("user.bak", files.backup);
+  for (const std::string& name : files.playerFiles) dir.write(name, name);
+}
+
 void populateGame(const TempDir& dir, GameKind kind) {
-  dir.write("limit.fil", "30\r\n");
-  if (kind == GameKind::Fresh) return;
-  dir.write("daily2.fil", dailyFile("02-18-1996", "7", "12", "55", "81"));
+  if (kind == GameKind::Fresh) return populateGame(dir, GameFiles{});
   std::string roster;
   for (int slot = 1; slot <= 50; ++slot) {
     bool away = slot == 3 || slot == 7 || slot == 12 || slot == 48;
@@ -46,12 +52,11 @@ void populateGame(const TempDir& dir, GameKind kind) {
       roster += rosterRecord("Player" + std::to_string(slot), "02-1" + std::to_string(slot % 10) + "-1996");
     }
   }
-  dir.write("user.maz", roster);
-  for (const char* name : {"3_1.maz", "3_2.maz", "3.plr", "7.plr", "7_2.maz", "12_1.maz", "12_A.dat", "48_1.maz",
-                           "48.plr", "5_1.maz", "5.plr", "13_1.maz"}) {
-    dir.write(name, std::string("player file ") + name);
-  }
-  dir.write("user.bak", "an older backup");
+  populateGame(dir, {.daily = dailyFile("02-18-1996", "7", "12", "55", "81"),
+                     .roster = roster,
+                     .backup = "an older backup",
+                     .playerFiles = {"3_1.maz", "3_2.maz", "3.plr", "7.plr", "7_2.maz", "12_1.maz", "12_A.dat",
+                                     "48_1.maz", "48.plr", "5_1.maz", "5.plr", "13_1.maz"}});
 }
 
 RunOptions gameRunOptions() {
@@ -68,7 +73,7 @@ Snapshot snapshotOf(const TempDir& dir) {
 }
 
 bool isRewrittenDaily(const std::string& daily) {
-  if (daily.rfind("02-19-1996\r\n", 0) != 0) return false;
+  if (daily.rfind(std::string(kGameDate) + "\r\n", 0) != 0) return false;
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = daily.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   return lines == 5 && daily.ends_with(" \r\n");

@@ -2,14 +2,17 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "run_binary.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
 
-// The day the game directories below are run on, for libfaketime.
+// The day the game directories below are run on, for libfaketime, and
+// that day as the run writes its date line.
 inline constexpr const char* kGameDay = "1996-02-19 12:00:00";
+inline constexpr const char* kGameDate = "02-19-1996";
 
 enum class GameKind {
   // daily2.fil, limit.fil, a roster of 50 slots of which four players are
@@ -22,6 +25,19 @@ enum class GameKind {
 
 // Fills an empty directory with a game directory of that kind.
 void populateGame(const TempDir& dir, GameKind kind);
+
+// The files of a game directory, each left out when empty.
+struct GameFiles {
+  std::string limit = "30\r\n";          // limit.fil
+  std::string daily;                     // daily2.fil, stored as `dailyName`
+  std::string roster;                    // user.maz
+  std::string backup;                    // user.bak
+  std::vector<std::string> playerFiles;  // each holding its own name
+  std::string dailyName = "daily2.fil";
+};
+
+// Fills an empty directory with these files.
+void populateGame(const TempDir& dir, const GameFiles& files);
 
 // How the game's runs are started: the clock stopped at kGameDay in UTC and
 // no COMSPEC, so every run of one directory makes the same system calls.

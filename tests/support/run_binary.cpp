@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "faketime_memory.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -42,6 +43,7 @@ RunResult runNightjob(const std::filesystem::path& directory, const RunOptions& 
     env["FAKETIME"] = options.fakeTime;
     env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
     env["FAKETIME_NO_CACHE"] = "1";
+    env["FAKETIME_SHARED"] = faketimeShared();
   }
   if (!options.wrapper.empty()) env["ASAN_OPTIONS"] += ":detect_leaks=0";
   for (const auto& [name, value] : options.environment) {
@@ -52,15 +54,22 @@ RunResult runNightjob(const std::filesystem::path& directory, const RunOptions& 
     }
   }
   std::vector<std::string> envStrings;
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  envStrings.reserve(env.size());
+  for (const auto& [name, value] : env) {
+    std::string& text = envStrings.emplace_back(name);
+    text += '=';
+    text += value;
+  }
   std::vector<char*> envp;
+  envp.reserve(envStrings.size() + 1);
   for (auto& text : envStrings) envp.push_back(text.data());
   envp.push_back(nullptr);
 
   std::vector<std::string> args = options.wrapper;
-  args.push_back(NIGHTJOB_BINARY);
+  args.emplace_back(NIGHTJOB_BINARY);
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
@@ -101,7 +110,7 @@ std::string maskedReport(const std::string& text) {
   return "\r\n" + text + " in module NIGHTJOB at address hhhh:hhhh\r\n";
 }
 
-std::string maskAddresses(std::string output) {
+std::string maskAddresses(const std::string& output) {
   static const std::regex address("address [0-9A-F]{4}:[0-9A-F]{4}");
   return std::regex_replace(output, address, "address hhhh:hhhh");
 }

@@ -40,6 +40,6 @@ RunResult runNightjob(const std::filesystem::path& directory, const RunOptions& 
 std::string maskedReport(const std::string& text);
 
 // Output with every "address XXXX:XXXX" made "address hhhh:hhhh".
-std::string maskAddresses(std::string output);
+std::string maskAddresses(const std::string& output);
 
 }  // namespace nightjob::testing

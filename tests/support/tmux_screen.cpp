@@ -16,14 +16,28 @@ std::string shellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-TmuxScreen::TmuxScreen(const std::string& shellCommand, int rows, int columns) {
+namespace {
+
+// A server name no other screen of any test process uses.
+std::string newSocketName() {
   static std::atomic<int> count{0};
-  socket_ = "nightjob-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+  return "nightjob-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+}
+
+}  // namespace
+
+TmuxScreen::TmuxScreen(const std::string& shellCommand, int rows, int columns) : socket_(newSocketName()) {
   tmux("new-session -d -s run -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
        shellQuote(shellCommand));
 }
 
-TmuxScreen::~TmuxScreen() { tmux("kill-server"); }
+TmuxScreen::~TmuxScreen() {
+  try {
+    tmux("kill-server");
+  } catch (const std::exception&) {
+    // A server that cannot be reached has nothing left to end.
+  }
+}
 
 std::string TmuxScreen::tmux(const std::string& arguments) {
   std::string command =

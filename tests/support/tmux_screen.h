@@ -28,9 +28,10 @@ class TmuxScreen {
   // Types the keys literally, as if at the keyboard.
   void type(const std::string& keys);
 
-  // Polls until `done` holds; false when `timeout` passes first.
-  static bool waitUntil(const std::function<bool()>& done,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Polls until `done` holds; false when `timeout` passes first. The
+  // timeout only ends a test that fails: it is long enough for a loaded
+  // machine with two cores.
+  static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::minutes(5));
 
  private:
   std::string tmux(const std::string& arguments);

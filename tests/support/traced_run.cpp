@@ -1,11 +1,14 @@
 #include "traced_run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <stdexcept>
 
 #include "temp_dir.h"
 
@@ -28,33 +31,42 @@ int firstNumber(const std::string& text) {
   }
 }
 
-// Waits until no process works in `directory` any more: a command the run
-// started may outlive a run that was killed.
-void awaitProcessesIn(const std::filesystem::path& directory) {
-  std::error_code ignored;
-  std::filesystem::path target = std::filesystem::canonical(directory, ignored);
-  for (int tries = 0; tries < 500; ++tries) {
-    bool busy = false;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-      std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", ignored);
-      if (!ignored && cwd == target) busy = true;
-    }
-    if (!busy) return;
-    ::usleep(10'000);
+// The write end of a pipe that every process a run starts inherits (no
+// close-on-exec, far above the descriptors the run opens): reading the read
+// end to its end waits until the last of them, the shell command's children
+// included, has gone, however busy the machine is.
+class Descendants {
+ public:
+  Descendants() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    read_ = ends[0];
+    write_ = ::fcntl(ends[1], F_DUPFD, kInheritedDescriptor);
+    ::close(ends[1]);
+    if (write_ < 0) throw std::runtime_error("cannot place the inherited pipe end");
   }
-}
+  ~Descendants() {
+    if (write_ >= 0) ::close(write_);
+    ::close(read_);
+  }
+  Descendants(const Descendants&) = delete;
+  Descendants& operator=(const Descendants&) = delete;
 
-// Removes the shared memory that libfaketime made for the traced process:
-// a killed process leaves it behind, and a later process given the same
-// pid would then start with other system calls.
-void removeFaketimeMemory(const std::filesystem::path& log) {
-  static const std::regex made(R"re("(/dev/shm/(faketime_shm_|sem\.faketime_sem_)[0-9]+)")re");
-  std::ifstream in(log);
-  for (std::string text; std::getline(in, text);) {
-    std::smatch match;
-    if (text.rfind("openat(", 0) == 0 && std::regex_search(text, match, made)) ::unlink(match[1].str().c_str());
+  // Waits until every process started since construction has ended.
+  void awaitAll() {
+    ::close(write_);
+    write_ = -1;
+    char byte;
+    while (::read(read_, &byte, 1) != 0) {
+      if (errno != EINTR) break;
+    }
   }
-}
+
+ private:
+  static constexpr int kInheritedDescriptor = 100;
+  int read_ = -1;
+  int write_ = -1;
+};
 
 }  // namespace
 
@@ -103,13 +115,13 @@ RunResult runTraced(const std::filesystem::path& directory, const std::vector<st
   TempDir logDir;
   std::vector<std::string> wrapper{NIGHTJOB_STRACE, "-o", (logDir / "log").string()};
   for (const std::string& option : straceOptions) {
-    wrapper.push_back("-e");
+    wrapper.emplace_back("-e");
     wrapper.push_back(option);
   }
   options.wrapper = wrapper;
+  Descendants descendants;
   RunResult result = runNightjob(directory, options);
-  awaitProcessesIn(directory);
-  removeFaketimeMemory(logDir / "log");
+  descendants.awaitAll();
   if (trace != nullptr) *trace = readTrace(logDir / "log");
   return result;
 }
@@ -118,13 +130,11 @@ InjectedRun runInjected(const TracedCall& call, const std::string& action,
                         const std::function<void(const TempDir&)>& prepare, const RunOptions& options) {
   std::string inject = "inject=" + call.name + ":" + action + ":when=" + std::to_string(call.occurrence);
   InjectedRun run;
-  for (int attempt = 0; attempt < 3 && !run.met; ++attempt) {
-    run.dir = std::make_unique<TempDir>();
-    prepare(*run.dir);
-    std::vector<TracedCall> made;
-    run.result = runTraced(run.dir->path(), {inject}, options, &made);
-    run.met = makesCall(made, call);
-  }
+  run.dir = std::make_unique<TempDir>();
+  prepare(*run.dir);
+  std::vector<TracedCall> made;
+  run.result = runTraced(run.dir->path(), {inject}, options, &made);
+  run.met = makesCall(made, call);
   return run;
 }
 

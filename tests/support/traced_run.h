@@ -37,8 +37,8 @@ bool makesCall(const std::vector<TracedCall>& trace, const TracedCall& call);
 // Runs the built nightjob in `directory` under strace (without -f: the
 // shell command's children run untraced) with the given -e options, e.g.
 // {"inject=write:error=ENOSPC:when=3"} (and leak checks off under
-// AddressSanitizer, which cannot make them under ptrace), and waits until no process it
-// started works in `directory` any more. The log goes to `trace` when given.
+// AddressSanitizer, which cannot make them under ptrace), and waits until
+// every process it started has ended. The log goes to `trace` when given.
 RunResult runTraced(const std::filesystem::path& directory, const std::vector<std::string>& straceOptions,
                     RunOptions options = {}, std::vector<TracedCall>* trace = nullptr);
 
@@ -51,10 +51,9 @@ struct InjectedRun {
 
 // Prepares a fresh directory and runs the binary in it with `action`
 // ("error=EIO", "signal=SIGKILL") injected into `call`, the call of a clean
-// run of such a directory. The calls made before the program's own (the
-// loader's, libfaketime's) can differ between runs and shift the count, so
-// a run that misses the call is made again, on a new directory, up to three
-// times in all.
+// run of such a directory. Every run of a directory makes the same calls
+// from its first one on, the loader's and libfaketime's included, so the
+// count meets the call meant; `met` says whether it did.
 InjectedRun runInjected(const TracedCall& call, const std::string& action,
                         const std::function<void(const TempDir&)>& prepare, const RunOptions& options);
 

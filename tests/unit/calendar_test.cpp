@@ -49,7 +49,9 @@ TEST(MonthSum, CoversTheWholeMonthsUpToTheBound) {
 
 TEST(LastOnEvaluation, CorrectsMonthAndDayAndJudgesTheYear) {
   MonthTable months = monthTableFor("02-19-1996");
-  auto evaluate = [&](std::string field) { return lastOnEvaluation(months, std::span(field.data(), field.size())); };
+  auto evaluate = [&](const std::string& field) {
+    return lastOnEvaluation(months, std::span(field.data(), field.size()));
+  };
   struct Case {
     std::string lastOn;
     bool tooOld;

@@ -90,11 +90,12 @@ TEST(StreamConsole, PlacementIsCheckedOnA25By80Screen) {
   FaultPlatform platform;
   StreamConsole stream(platform);
   Console& console = stream;
-  for (auto [row, column] : {std::pair{1, 1}, {25, 80}, {22, 1}})
-    EXPECT_EQ(failureOf([&] { console.placeCursor(row, column); }), std::nullopt) << row << "," << column;
-  for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, -1}})
-    EXPECT_EQ(failureOf([&] { console.placeCursor(row, column); }), FailureNumber::IllegalFunctionCall)
-        << row << "," << column;
+  for (std::pair place : {std::pair{1, 1}, {25, 80}, {22, 1}})
+    EXPECT_EQ(failureOf([&] { console.placeCursor(place.first, place.second); }), std::nullopt)
+        << place.first << "," << place.second;
+  for (std::pair place : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, -1}})
+    EXPECT_EQ(failureOf([&] { console.placeCursor(place.first, place.second); }), FailureNumber::IllegalFunctionCall)
+        << place.first << "," << place.second;
   EXPECT_EQ(platform.standardOutput(), "");
 }
 

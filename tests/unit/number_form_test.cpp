@@ -3,13 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
-#include <cfenv>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -123,40 +118,6 @@ TEST(SlotText, HasNoBlankAroundTheDigits) {
   EXPECT_EQ(slotText(7), "7");
   EXPECT_EQ(slotText(1), "1");
   EXPECT_EQ(slotText(50), "50");
-}
-
-// |v| rounded to 7 significant digits, the 8th digit of the exact value
-// deciding, as the C library writes it. printf rounds the exact value
-// correctly but breaks ties to even, so exact ties are written rounding up.
-double roundedToSevenDigits(float magnitude) {
-  char eight[32];
-  std::snprintf(eight, sizeof eight, "%.7e", static_cast<double>(magnitude));
-  bool tie = false;
-  if (eight[8] == '5') {
-    char exact[160];
-    std::snprintf(exact, sizeof exact, "%.111e", static_cast<double>(magnitude));
-    tie = exact[8] == '5' && std::string(exact + 9, 103).find_first_not_of('0') == std::string::npos;
-  }
-  char rounded[32];
-  int mode = std::fegetround();
-  if (tie) std::fesetround(FE_UPWARD);
-  std::snprintf(rounded, sizeof rounded, "%.6e", static_cast<double>(magnitude));
-  std::fesetround(mode);
-  return std::strtod(rounded, nullptr);
-}
-
-TEST(PrintForm, ReadsBackAsTheValueRoundedToSevenDigits) {
-  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 997) {
-    float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    if (!std::isfinite(value)) continue;
-    std::string form = printForm(value);
-    ASSERT_GE(form.size(), 3u) << value;
-    ASSERT_LE(form.size(), 14u) << value;
-    ASSERT_EQ(form.front(), value < 0 ? '-' : ' ') << form;
-    ASSERT_EQ(form.back(), ' ') << form;
-    double expected = value == 0 ? 0.0 : std::copysign(roundedToSevenDigits(std::fabs(value)), value);
-    ASSERT_EQ(leadingNumberValue(form), expected) << form << " for " << value;
-  }
 }
 
 }  // namespace

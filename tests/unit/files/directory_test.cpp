@@ -8,22 +8,17 @@
 #include <filesystem>
 #include <limits>
 
+#include "directory_fixture.h"
 #include "failure_of.h"
 #include "fake_platform.h"
 #include "fault_platform.h"
-#include "in_directory.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
 namespace {
 
-class DirectoryTest : public ::testing::Test {
+class DirectoryTest : public DirectoryFixture {
  protected:
-  TempDir dir;
-  InDirectory inside{dir.path()};
-  FaultPlatform platform;
-  Directory directory{platform};
-
   std::optional<DirectoryEntry> entryOf(std::string_view name) {
     return directory.find(directory.resolve(name, false, CallSite::current()), CallSite::current());
   }

@@ -21,6 +21,7 @@ std::vector<std::string> sorted(const std::vector<std::string>& names) {
   }
   sortByFoldedName(starts, packed);
   std::vector<std::string> out;
+  out.reserve(starts.size());
   for (std::uint32_t start : starts) out.emplace_back(packed.data() + start);
   return out;
 }

@@ -6,21 +6,17 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "directory_fixture.h"
 #include "failure_of.h"
 #include "fault_platform.h"
 #include "files/record_file.h"
-#include "in_directory.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
 namespace {
 
-class PatternDeleteTest : public ::testing::Test {
+class PatternDeleteTest : public DirectoryFixture {
  protected:
-  TempDir dir;
-  InDirectory inside{dir.path()};
-  FaultPlatform platform;
-  Directory directory{platform};
   FileChannel channel;
 
   std::string deleting(std::string_view pattern) {

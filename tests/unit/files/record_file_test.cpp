@@ -7,20 +7,16 @@
 #include <filesystem>
 #include <string>
 
+#include "directory_fixture.h"
 #include "failure_of.h"
 #include "fault_platform.h"
-#include "in_directory.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
 namespace {
 
-class RecordFileTest : public ::testing::Test {
+class RecordFileTest : public DirectoryFixture {
  protected:
-  TempDir dir;
-  InDirectory inside{dir.path()};
-  FaultPlatform platform;
-  Directory directory{platform};
   FileChannel channel;
   RecordFile file{platform, directory, channel};
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "directory_fixture.h"
 #include "failure_of.h"
 #include "fault_platform.h"
-#include "in_directory.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
@@ -22,20 +22,16 @@ class HandoverConsole final : public Console {
   void writeText(std::string_view) override {}
   void lineEnd() override {}
   void placeCursor(int, int, const CallSite&) override {}
-  void beforeCommand() override { events.push_back("before"); }
-  void afterCommand() override { events.push_back("after"); }
+  void beforeCommand() override { events.emplace_back("before"); }
+  void afterCommand() override { events.emplace_back("after"); }
   void writeReport(std::string_view) override {}
   void keyPrompt() override {}
   void restore() override {}
 };
 
-class ShellCommandTest : public ::testing::Test {
+class ShellCommandTest : public DirectoryFixture {
  protected:
-  TempDir dir;
-  InDirectory inside{dir.path()};
-  FaultPlatform platform;
   HandoverConsole console;
-  Directory directory{platform};
 
   std::string running(std::string_view command) {
     return failureOf([&] { runShellCommand(platform, console, directory, prepareShellCommand(platform, command)); });
@@ -86,8 +82,8 @@ TEST_F(ShellCommandTest, AShellThatCannotBeExecutedIsIllegalFunctionCall) {
   dir.write("plain.txt", "not a program");
   ::chmod((dir / "plain.txt").c_str(), 0644);
   std::filesystem::create_directory(dir / "adir");
-  for (std::string shell : {(dir / "missing").string(), (dir / "plain.txt").string(), (dir / "adir").string(),
-                            (dir / "no/such/sh").string()}) {
+  for (const std::string& shell : {(dir / "missing").string(), (dir / "plain.txt").string(), (dir / "adir").string(),
+                                   (dir / "no/such/sh").string()}) {
     useShell(shell);
     console.events.clear();
     EXPECT_EQ(running("echo never > ran.txt"), "Illegal function call") << shell;

@@ -7,27 +7,22 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "directory_fixture.h"
 #include "fault_platform.h"
 #include "temp_dir.h"
 
 namespace nightjob {
 namespace {
 
+using testing::DirectoryFixture;
 using testing::FaultPlatform;
 using testing::TempDir;
 
 // Text files in a fresh current directory, over a platform that records
 // every write and can fail any call.
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public DirectoryFixture {
  protected:
-  TextFileTest() : directory(platform), file(platform, directory, channel) {
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-  }
-  ~TextFileTest() override {
-    closeChannelAtEnd(platform, channel);
-    std::filesystem::current_path(previous);
-  }
+  ~TextFileTest() override { closeChannelAtEnd(platform, channel); }
 
   // The failure the call raises; none when it completes.
   template <typename Call>
@@ -46,12 +41,8 @@ class TextFileTest : public ::testing::Test {
     return st.st_mode & 0777;
   }
 
-  TempDir dir;
-  std::filesystem::path previous;
-  FaultPlatform platform;
-  Directory directory;
   FileChannel channel;
-  TextFile file;
+  TextFile file{platform, directory, channel};
 };
 
 TEST_F(TextFileTest, WritesExactlyTheBytesAskedFor) {
@@ -122,7 +113,7 @@ TEST_F(TextFileTest, NumberItemsAreTheLeadingNumberOfTheirBytes) {
   struct Case {
     const char* file;
     float first;
-  } cases[] = {{" 7 \r\n", 7}, {"7", 7}, {"12\n34\n", 1234}, {"1.677722E+07\r\n", 16777220}, {" -2.5e1,3", -25}};
+  } cases[] = {{" 7 \r\n", 7}, {"7", 7}, {"12\n34\n", 1234}, {"1.677722E+07\r\n", 16777220.0F}, {" -2.5e1,3", -25}};
   for (const Case& c : cases) {
     dir.write("limit.fil", c.file);
     file.openForReading("limit.fil");
