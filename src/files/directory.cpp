@@ -106,9 +106,8 @@ std::optional<DirectoryEntry> Directory::find(const ResolvedName& name, const Ca
   std::string folded = foldedName(name.last);
   if (!view->listed && !view->variants.contains(folded)) {
     auto letters = std::count_if(folded.begin(), folded.end(), isAsciiLetter);
-    if (letters > kMostProbedLetters) {
-      takeListing(*view, name.directory, site);
-    } else if (view->bytes <= kSmallDirectoryBytes && letters > kMostProbedLettersWhenSmall) {
+    bool smallDirectory = view->bytes <= kSmallDirectoryBytes;
+    if (letters > kMostProbedLetters || (smallDirectory && letters > kMostProbedLettersWhenSmall)) {
       takeListing(*view, name.directory, site);
     } else {
       return probeVariants(*view, name.directory, name.last, site);

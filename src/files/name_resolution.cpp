@@ -23,7 +23,7 @@ std::string ResolvedName::path() const {
 NameResolution resolveName(std::string_view name, bool patternAllowed) {
   if (name.empty()) return {std::nullopt, FailureNumber::BadFileNameOrNumber};
   if (name.size() >= 2 && name[1] == ':') return {std::nullopt, FailureNumber::DeviceUnavailable};
-  const NameResolution refused{std::nullopt, FailureNumber::BadFileName};
+  NameResolution refused{std::nullopt, FailureNumber::BadFileName};
   for (char byte : name) {
     if (isForbidden(byte)) return refused;
   }

@@ -20,7 +20,7 @@ constexpr bool kSanitized = false;
 #endif
 
 constexpr std::size_t kHugeItem = 64u << 20;
-constexpr long kMemoryBoundKib = 16 * 1024;
+constexpr long kMemoryBoundKib = 16L * 1024;
 
 // A file of one item of 64 MiB of `filler`, then `tail`.
 struct HugeFile {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "data_files.h"
@@ -75,7 +76,7 @@ TEST(RedirectedConsole, AWholeRunSaysNothingOnStandardError) {
 }
 
 // The slot a player file belongs to, from the digits its name begins with.
-int slotOfFile(const std::string& name) { return std::atoi(name.c_str()); }
+int slotOfFile(const std::string& name) { return static_cast<int>(std::strtol(name.c_str(), nullptr, 10)); }
 
 TEST(RedirectedConsole, EachLineIsOneWriteAndARemovalLineComesBeforeItsDeletes) {
   TempDir dir;
@@ -103,7 +104,8 @@ TEST(RedirectedConsole, EachLineIsOneWriteAndARemovalLineComesBeforeItsDeletes) 
   for (const TracedCall& call : trace) {
     if (call.name == "write" && call.file == "<stdout>") {
       std::size_t at = call.arguments.find("Removed: P");
-      if (at != std::string::npos) lastRemovalWritten = std::atoi(call.arguments.c_str() + at + 10);
+      if (at != std::string::npos)
+        lastRemovalWritten = static_cast<int>(std::strtol(call.arguments.c_str() + at + 10, nullptr, 10));
     } else if ((call.name == "unlink" || call.name == "unlinkat") && slotOfFile(call.file) > 0) {
       ++unlinks;
       EXPECT_EQ(slotOfFile(call.file), lastRemovalWritten) << call.describe() << " before its removal line";

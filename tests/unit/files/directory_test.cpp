@@ -261,7 +261,8 @@ TEST(DirectoryRecheck, KeepsAViewOnlyWhileTheDirectorysStampsShowNoChange) {
   StampedPlatform platform;
   Directory directory{platform};
   auto found = [&](std::string_view name) {
-    std::optional<DirectoryEntry> entry = directory.find(directory.resolve(name, false, CallSite::current()), {});
+    CallSite site = CallSite::current();
+    std::optional<DirectoryEntry> entry = directory.find(directory.resolve(name, false, site), site);
     return entry ? entry->name : "absent";
   };
 
