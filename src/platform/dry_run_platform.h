@@ -1,11 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/forwarding_platform.h"
+#include "platform/platform.h"
 
 namespace nightjob {
 

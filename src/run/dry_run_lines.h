@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dry_run_platform.h"
+#include "platform/platform.h"
 #include "text/console.h"
 
 namespace nightjob {
