@@ -8,8 +8,8 @@
 namespace nightjob {
 
 // The failure that a device-level refusal gives in every service, before the
-// service's own table is asked: a device error, a write-protected disk, a
-// sharing conflict. Empty for the other kinds.
+// table for the kind of call is asked: a device error, a write-protected
+// disk, a sharing conflict. Empty for the other kinds.
 std::optional<FailureNumber> deviceFailureOf(Refusal refusal);
 
 }  // namespace nightjob

@@ -1,6 +1,5 @@
 #include "files/data_file.h"
 
-#include "failure/device_failure.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
 
@@ -23,12 +22,8 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
   FileInfo info;
   SysResult looked = platform.lstat(storedName, info);
   if (looked.failed()) {
-    Refusal refusal = refusalOf(looked.error);
-    if (refusal == Refusal::NoSuchEntry && mayBeAbsent) return;
-    FailureDetail detail{storedName, errorText(looked.error)};
-    if (auto device = deviceFailureOf(refusal)) raiseFailure(*device, site, detail);
-    if (refusal == Refusal::NoSuchEntry) raiseFailure(FailureNumber::FileNotFound, site, detail);
-    raiseFailure(FailureNumber::PathFileAccessError, site, detail);
+    if (mayBeAbsent && refusalOf(looked.error) == Refusal::NoSuchEntry) return;
+    raiseFailure(entryFailure(looked.error), site, {storedName, errorText(looked.error)});
   }
   requireRegularFile(info, storedName, site);
 }

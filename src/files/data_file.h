@@ -7,6 +7,7 @@
 
 #include "failure/run_failure.h"
 #include "files/directory.h"
+#include "files/name_resolution.h"
 #include "platform/platform.h"
 
 namespace nightjob {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "failure/device_failure.h"
 #include "files/dos_wildcard.h"
 #include "files/letter_case.h"
+#include "files/refusal_failures.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -37,17 +37,7 @@ constexpr std::string_view kNotAFileName = "not a valid file name";
 // The failure of a lookup that could not be made: the directory could not
 // be searched or read. `path` is what the refused call was given.
 [[noreturn]] void raiseLookupFailure(int error, const std::string& path, const CallSite& site) {
-  FailureDetail detail{path, errorText(error)};
-  Refusal refusal = refusalOf(error);
-  if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site, detail);
-  switch (refusal) {
-    case Refusal::NoSuchEntry:
-    case Refusal::NoSuchDirectory: raiseFailure(FailureNumber::PathNotFound, site, detail);
-    case Refusal::NoFreeHandle: raiseFailure(FailureNumber::TooManyFiles, site, detail);
-    case Refusal::NoMemory: raiseFailure(FailureNumber::OutOfMemory, site, detail);
-    case Refusal::BadName: raiseFailure(FailureNumber::BadFileName, site, detail);
-    default: raiseFailure(FailureNumber::PathFileAccessError, site, detail);
-  }
+  raiseFailure(lookupFailure(error), site, {path, errorText(error)});
 }
 
 // An lstat error that means the entry is simply not there.

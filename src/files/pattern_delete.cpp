@@ -1,7 +1,7 @@
 #include "files/pattern_delete.h"
 
-#include "failure/device_failure.h"
 #include "files/read_only.h"
+#include "files/refusal_failures.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -32,13 +32,7 @@ void patternDelete(Platform& platform, Directory& directory, const FileChannel& 
   for (const DirectoryEntry& entry : matches) {
     checkDeletable(channel, entry, site);
     SysResult removed = platform.unlink(entry.name);
-    if (removed.failed()) {
-      FailureDetail detail{entry.name, errorText(removed.error)};
-      Refusal refusal = refusalOf(removed.error);
-      if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site, detail);
-      if (refusal == Refusal::AccessDenied) raiseFailure(FailureNumber::PathFileAccessError, site, detail);
-      raiseFailure(FailureNumber::FileNotFound, site, detail);
-    }
+    if (removed.failed()) raiseFailure(deleteFailure(removed.error), site, {entry.name, errorText(removed.error)});
     directory.noteRemoved(entry.name);
   }
 }

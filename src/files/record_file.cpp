@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
-#include "failure/device_failure.h"
 #include "files/data_file.h"
 #include "files/read_only.h"
+#include "files/refusal_failures.h"
 #include "files/replacement.h"
 #include "platform/refusal.h"
 
@@ -18,25 +19,6 @@ namespace nightjob {
 namespace {
 
 constexpr unsigned kNewFileMode = 0666;
-
-// The failure of a refused open or creation.
-[[noreturn]] void raiseOpenFailure(int error, bool creating, const std::string& name, const CallSite& site) {
-  Refusal refusal = refusalOf(error);
-  FailureDetail detail{name, errorText(error)};
-  if (auto failure = deviceFailureOf(refusal)) raiseFailure(*failure, site, detail);
-  if (refusal == Refusal::NoSuchDirectory) raiseFailure(FailureNumber::PathNotFound, site, detail);
-  if (creating && (refusal == Refusal::NoDirectoryRoom || refusal == Refusal::DiskFull)) {
-    raiseFailure(FailureNumber::TooManyFiles, site, detail);
-  }
-  raiseFailure(FailureNumber::PathFileAccessError, site, detail);
-}
-
-// The failure of a refused read or write (a write to a file opened for
-// reading only, for instance), told as `detail`.
-[[noreturn]] void raiseTransferFailure(int error, const FailureDetail& detail, const CallSite& site) {
-  if (auto failure = deviceFailureOf(refusalOf(error))) raiseFailure(*failure, site, detail);
-  raiseFailure(FailureNumber::PathFileAccessError, site, detail);
-}
 
 }  // namespace
 
@@ -63,7 +45,7 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
     opened = platform_.open(path, access | kDataFileFlags, 0);
     if (!opened.failed() || refusalOf(opened.error) != Refusal::AccessDenied) break;
   }
-  if (opened.failed()) raiseOpenFailure(opened.error, false, path, site);
+  if (opened.failed()) raiseFailure(recordOpenFailure(opened.error), site, {path, errorText(opened.error)});
   int handle = static_cast<int>(opened.value);
   FileInfo info = checkOpenDataFile(platform_, handle, path, site);
 
@@ -72,7 +54,7 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
   if (readOnly && granted != O_RDONLY) {
     platform_.close(handle);
     SysResult reopened = platform_.open(path, O_RDONLY | kDataFileFlags, 0);
-    if (reopened.failed()) raiseOpenFailure(reopened.error, false, path, site);
+    if (reopened.failed()) raiseFailure(recordOpenFailure(reopened.error), site, {path, errorText(reopened.error)});
     handle = static_cast<int>(reopened.value);
     checkOpenDataFile(platform_, handle, path, site);
   }
@@ -82,7 +64,7 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
 void RecordFile::openForReading(std::string_view name, int recordLength, const CallSite& site) {
   DirectoryEntry entry = existingDataFile(directory_, checkOpen(name, recordLength, site), site);
   SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseOpenFailure(opened.error, false, entry.name, site);
+  if (opened.failed()) raiseFailure(recordOpenFailure(opened.error), site, {entry.name, errorText(opened.error)});
   int handle = static_cast<int>(opened.value);
   checkOpenDataFile(platform_, handle, entry.name, site);
   attach(handle, entry.name, recordLength, true);
@@ -94,7 +76,7 @@ void RecordFile::createWhole(std::string_view name, int recordLength, const Call
   std::string path = checkOpen(name, recordLength, site).path();
   std::string temporary = replacementNameFor(path);
   SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
-  if (created.failed()) raiseOpenFailure(created.error, true, path, site);
+  if (created.failed()) raiseFailure(recordCreateFailure(created.error), site, {path, errorText(created.error)});
 
   attach(static_cast<int>(created.value), path, recordLength, false);
   channel_.temporaryName = temporary;
@@ -114,7 +96,8 @@ long long RecordFile::size(const CallSite& site) {
     raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
   FileInfo info;
   SysResult looked = platform_.fstat(channel_.handle, info);
-  if (looked.failed()) raiseTransferFailure(looked.error, {channel_.storedName, errorText(looked.error)}, site);
+  if (looked.failed())
+    raiseFailure(recordTransferFailure(looked.error), site, {channel_.storedName, errorText(looked.error)});
   return info.size;
 }
 
@@ -138,7 +121,7 @@ off_t RecordFile::positionOf(std::int32_t n, std::size_t length, const CallSite&
 void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
   SysResult got = platform_.pread(channel_.handle, record.data(), record.size(), position);
-  if (got.failed()) raiseTransferFailure(got.error, {channel_.storedName, errorText(got.error)}, site);
+  if (got.failed()) raiseFailure(recordTransferFailure(got.error), site, {channel_.storedName, errorText(got.error)});
   channel_.currentRecord = n;
   // What lies beyond the end of the file reads as zero bytes.
   auto delivered = static_cast<std::size_t>(got.value);
@@ -161,9 +144,10 @@ void RecordFile::write(std::int32_t n, std::span<const char> record, const CallS
   }
   // A file opened for reading only refuses the write with EBADF; what
   // matters to the operator is why it was opened so.
-  if (put.failed())
-    raiseTransferFailure(put.error, {channel_.storedName, channel_.readOnly ? "read-only" : errorText(put.error)},
-                         site);
+  if (put.failed()) {
+    raiseFailure(recordTransferFailure(put.error), site,
+                 {channel_.storedName, channel_.readOnly ? "read-only" : errorText(put.error)});
+  }
   channel_.currentRecord = n;
 }
 
@@ -182,8 +166,7 @@ void RecordFile::close(const CallSite& site) {
   // The descriptor is released either way; a device error is still told,
   // since written records may not have reached the disk.
   if (closed.failed()) {
-    if (auto failure = deviceFailureOf(refusalOf(closed.error))) raiseFailure(*failure, site, detail);
-    if (refusalOf(closed.error) == Refusal::DiskFull) raiseFailure(FailureNumber::DiskFull, site, detail);
+    if (std::optional<FailureNumber> failure = recordCloseFailure(closed.error)) raiseFailure(*failure, site, detail);
   }
 }
 

@@ -2,13 +2,16 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "failure/run_failure.h"
 #include "files/directory.h"
 #include "files/file_channel.h"
+#include "files/name_resolution.h"
 #include "platform/platform.h"
 
 namespace nightjob {

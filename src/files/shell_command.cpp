@@ -1,5 +1,6 @@
 #include "files/shell_command.h"
 
+#include "files/refusal_failures.h"
 #include "platform/environment_value.h"
 #include "platform/refusal.h"
 
@@ -42,14 +43,7 @@ void runShellCommand(Platform& platform, Console& console, Directory& directory,
 
   // The command's own exit status is never looked at; only a shell that
   // could not be started fails.
-  if (ran.failed()) {
-    FailureDetail detail{command.shell.name, errorText(ran.error)};
-    Refusal refusal = refusalOf(ran.error);
-    if (refusal == Refusal::NoMemory) {
-      raiseFailure(FailureNumber::OutOfMemory, site, detail);
-    }
-    raiseFailure(FailureNumber::IllegalFunctionCall, site, detail);
-  }
+  if (ran.failed()) raiseFailure(shellStartFailure(ran.error), site, {command.shell.name, errorText(ran.error)});
 }
 
 std::string shellQuoted(std::string_view name) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/forwarding_platform.h"
+#include "platform/platform.h"
 
 namespace nightjob {
 
@@ -13,8 +17,6 @@ namespace nightjob {
 struct DryRunRecord {
   // The names unlinked so far, in order, as the callers named them.
   std::vector<std::string> deletedNames;
-  // The longest list of deletions shown on the screen so far, in bytes.
-  std::size_t longestListing = 0;
 };
 
 // A platform that goes through the motions and changes nothing: every call

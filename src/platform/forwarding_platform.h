@@ -1,5 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace nightjob {

@@ -5,7 +5,8 @@
 namespace nightjob {
 
 // The kind of a refusal by the operating system. Each service turns a kind
-// into its own failure by its own table; this is the one place that reads errno.
+// into a failure by the table for the kind of call it made; this is the one
+// place that reads errno.
 enum class Refusal {
   NoSuchEntry,       // the name is not in its directory
   NoSuchDirectory,   // a directory of the path does not exist

@@ -1,16 +1,26 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/dry_run_platform.h"
+#include "platform/platform.h"
 #include "text/console.h"
 
 namespace nightjob {
 
-// After a removal line of a dry run: "  would delete:" and the names the
-// slot's deletes took, in their order, or "  would delete: no player
-// files". The names are taken from the record, which is left empty. On the
-// screen, where each listing is written over the one before, a shorter one
-// is padded with blanks to cover it.
-void showWouldDelete(Platform& platform, Console& console, DryRunRecord& record);
+// The lines of a dry run that name, after each removal line, the files the
+// slot's deletes took. On the screen, where each listing is written over the
+// one before, a shorter one is padded with blanks to cover it.
+class WouldDeleteLines {
+ public:
+  // "  would delete:" and the names the deletes took, in their order, or
+  // "  would delete: no player files". The names are taken from the
+  // record, which is left empty.
+  void show(Platform& platform, Console& console, DryRunRecord& record);
+
+ private:
+  std::size_t longestListing_ = 0;  // the longest shown on the screen so far, in bytes
+};
 
 // The last line of a dry run that ended normally.
 void showNothingChanged(Console& console);

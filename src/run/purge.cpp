@@ -33,7 +33,7 @@ void deletePlayerFilesOf(Services& services, float slot) {
   if (services.dryRun == nullptr) return deletePlayerFiles(services, slot);
   services.dryRun->deletedNames.clear();
   deletePlayerFiles(services, slot);
-  showWouldDelete(services.platform, services.console, *services.dryRun);
+  services.wouldDelete.show(services.platform, services.console, *services.dryRun);
 }
 
 }  // namespace

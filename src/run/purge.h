@@ -3,8 +3,10 @@
 #include <functional>
 
 #include "failure/run_failure.h"
+#include "files/directory.h"
 #include "run/run_state.h"
 #include "run/services.h"
+#include "text/texts.h"
 
 namespace nightjob {
 

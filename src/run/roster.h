@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure/run_failure.h"
+#include "platform/platform.h"
 #include "run/run_state.h"
 #include "run/services.h"
 

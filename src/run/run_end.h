@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "failure/run_failure.h"
+#include "files/file_channel.h"
 #include "run/services.h"
 
 namespace nightjob {

@@ -4,17 +4,18 @@
 #include "files/file_channel.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
+#include "platform/dry_run_platform.h"
 #include "platform/platform.h"
+#include "run/dry_run_lines.h"
 #include "run/working_directory.h"
 #include "text/console.h"
 
 namespace nightjob {
 
-struct DryRunRecord;
-
 // The services a run's stages call, over one platform, one console and the
 // one file channel. In a dry run the platform is a DryRunPlatform and
-// `dryRun` its record, from which the run names what it held back.
+// `dryRun` its record, from which the run names what it held back on the
+// lines of `wouldDelete`.
 struct Services {
   Services(Platform& platform, Console& console, DryRunRecord* dryRun = nullptr)
       : platform(platform),
@@ -30,6 +31,7 @@ struct Services {
   Platform& platform;
   Console& console;
   DryRunRecord* dryRun;
+  WouldDeleteLines wouldDelete;
   Directory directory;
   FileChannel channel;
   TextFile textFile;

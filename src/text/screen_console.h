@@ -3,8 +3,12 @@
 #include <termios.h>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "failure/run_failure.h"
+#include "platform/platform.h"
 #include "text/console.h"
 
 namespace nightjob {

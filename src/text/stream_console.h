@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "failure/run_failure.h"
+#include "platform/platform.h"
 #include "text/console.h"
 
 namespace nightjob {
