@@ -3,21 +3,19 @@
 // command that does not copy, a roster removed or cut during the run. No
 // player is removed without a whole roster and a real backup, and nothing
 // outside the game directory is read or written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "data_files.h"
 #include "game_directory.h"
+#include "held_run.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 #include "traced_run.h"
@@ -160,53 +158,6 @@ TEST(DataFileSafety, ACopyThatFailsInsideTheShellEndsTheRunBeforeThePurge) {
   }
 }
 
-// A run held at its open of limit.fil, the first call of the purge, after
-// the backup has been checked.
-class HeldRun {
- public:
-  explicit HeldRun(const TempDir& game) {
-    fifo_ = fifoDir_ / "hold";
-    EXPECT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
-    RunOptions options;
-    options.environment = {{"COMSPEC", "\x01unset"},
-                           {"LD_PRELOAD", NIGHTJOB_HOLD_OPEN_SHIM},
-                           {"HOLD_OPEN_NAME", "limit.fil"},
-                           {"HOLD_OPEN_FIFO", fifo_.string()}};
-    runner_ = std::thread([this, &game, options] {
-      result_ = runNightjob(game.path(), options);
-      ended_ = true;
-      // A run that ended without being held must not leave the test
-      // waiting: a reader stands in for it until the end.
-      stand_in_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
-    });
-  }
-
-  // Waits until the run is held; false when it ended first.
-  bool awaitHold() {
-    writer_ = ::open(fifo_.c_str(), O_WRONLY);
-    return !ended_;
-  }
-
-  RunResult release() {
-    if (!ended_) {
-      EXPECT_EQ(::write(writer_, "x", 1), 1);
-    }
-    ::close(writer_);
-    runner_.join();
-    if (stand_in_ >= 0) ::close(stand_in_);
-    return result_;
-  }
-
- private:
-  TempDir fifoDir_;
-  std::filesystem::path fifo_;
-  std::thread runner_;
-  std::atomic<bool> ended_{false};
-  RunResult result_;
-  int writer_ = -1;
-  int stand_in_ = -1;
-};
-
 TEST(DataFileSafety, ARosterRemovedOrCutAfterTheBackupIsNeitherMadeNorCompleted) {
   struct Case {
     const char* what;
@@ -218,8 +169,10 @@ TEST(DataFileSafety, ARosterRemovedOrCutAfterTheBackupIsNeitherMadeNorCompleted)
     TempDir game;
     populateGame(game, GameKind::Typical);
     game.write("limit.fil", "99999\r\n");  // on the real clock only the players of 1992 are away too long
-    HeldRun run(game);
-    ASSERT_TRUE(run.awaitHold()) << run.release().out;
+    // Held at its open of limit.fil, the first call of the purge, after the
+    // backup has been checked.
+    HeldRun run(game, "limit.fil", RunOptions{.environment = {{"COMSPEC", "\x01unset"}}});
+    ASSERT_TRUE(run.held()) << run.finish().out;
     Snapshot expected = snapshotOf(game);
     EXPECT_EQ(expected["user.bak"], expected["user.maz"]);
     if (c.removed) {
@@ -229,7 +182,7 @@ TEST(DataFileSafety, ARosterRemovedOrCutAfterTheBackupIsNeitherMadeNorCompleted)
       std::filesystem::resize_file(game / "user.maz", 900);
       expected["user.maz"].resize(900);
     }
-    RunResult result = run.release();
+    RunResult result = run.finish();
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(afterReroll(result), maskedReport(c.failure)) << result.out;
     EXPECT_EQ(snapshotOf(game), expected);

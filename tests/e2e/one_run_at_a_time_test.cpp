@@ -2,14 +2,10 @@
 // works there exits 75 and touches nothing, and the one working goes on to
 // its normal end; a file system without locks is said and the run goes on;
 // a key prompt left waiting keeps no later run out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <future>
 
 #include "game_directory.h"
+#include "held_run.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 #include "tmux_screen.h"
@@ -17,51 +13,6 @@
 
 namespace nightjob::testing {
 namespace {
-
-// A run of the game directory held at its first open of one file (by a
-// preloaded shim) until the test lets it go.
-class HeldRun {
- public:
-  HeldRun(const TempDir& dir, const std::string& file) {
-    for (const char* fifo : {"held", "release"}) ::mkfifo((fifos_ / fifo).c_str(), 0600);
-    // Read and write ends both here: neither open waits, and a read waits
-    // for a byte rather than ending for want of a writer.
-    held_ = ::open((fifos_ / "held").c_str(), O_RDWR | O_CLOEXEC);
-    release_ = ::open((fifos_ / "release").c_str(), O_RDWR | O_CLOEXEC);
-    RunOptions options = gameRunOptions();
-    options.environment["LD_PRELOAD"] = std::string(NIGHTJOB_HOLD_OPEN) + ":" + NIGHTJOB_FAKETIME_LIB;
-    options.environment["NIGHTJOB_HOLD_FILE"] = file;
-    options.environment["NIGHTJOB_HOLD_DIR"] = fifos_.path().string();
-    run_ = std::async(std::launch::async, [this, &dir, options] {
-      RunResult result = runNightjob(dir.path(), options);
-      (void)!::write(held_, "x", 1);  // ended without being held: the wait below ends too
-      return result;
-    });
-    char byte = 0;
-    isHeld_ = ::read(held_, &byte, 1) == 1 && byte == 'h';
-  }
-
-  ~HeldRun() {
-    if (run_.valid()) finish();
-    ::close(held_);
-    ::close(release_);
-  }
-
-  bool held() const { return isHeld_; }
-
-  // Lets the run go on, and waits for its end.
-  RunResult finish() {
-    (void)!::write(release_, "r", 1);
-    return run_.get();
-  }
-
- private:
-  TempDir fifos_;
-  int held_ = -1;
-  int release_ = -1;
-  bool isHeld_ = false;
-  std::future<RunResult> run_;
-};
 
 Snapshot cleanRunOfTypicalGame() {
   TempDir dir;
@@ -76,7 +27,7 @@ TEST(OneRunAtATime, ARunStartedWhileAnotherWorksExitsSeventyFiveAndTouchesNothin
     SCOPED_TRACE(second.empty() ? "a run against a held run" : "a dry run against a held run");
     TempDir dir;
     populateGame(dir, GameKind::Typical);
-    HeldRun first(dir, "limit.fil");
+    HeldRun first(dir, "limit.fil", gameRunOptions());
     ASSERT_TRUE(first.held());
     const Snapshot whileHeld = snapshotOf(dir);
 

@@ -16,22 +16,24 @@ namespace {
 
 std::atomic<bool> held{false};
 
-using OpenCall = int (*)(const char*, int, ...);
-
-OpenCall next(const char* name) { return reinterpret_cast<OpenCall>(::dlsym(RTLD_NEXT, name)); }
+// The C library's openat, behind this shim: every open goes on through it.
+int realOpenAt(int dir, const char* path, int flags, unsigned mode) {
+  using OpenAt = int (*)(int, const char*, int, ...);
+  static const OpenAt real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
+  return real(dir, path, flags, mode);
+}
 
 void holdAt(const char* path) {
   const char* file = std::getenv("NIGHTJOB_HOLD_FILE");
   const char* dir = std::getenv("NIGHTJOB_HOLD_DIR");
   if (file == nullptr || dir == nullptr || std::strcmp(path, file) != 0 || held.exchange(true)) return;
-  static OpenCall open = next("open");
   std::string base(dir);
-  int says = open((base + "/held").c_str(), O_WRONLY | O_CLOEXEC);
+  int says = realOpenAt(AT_FDCWD, (base + "/held").c_str(), O_WRONLY | O_CLOEXEC, 0);
   if (says >= 0) {
     (void)!::write(says, "h", 1);
     ::close(says);
   }
-  int waits = open((base + "/release").c_str(), O_RDONLY | O_CLOEXEC);
+  int waits = realOpenAt(AT_FDCWD, (base + "/release").c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (waits >= 0) {
     char byte;
     (void)!::read(waits, &byte, 1);
@@ -39,15 +41,44 @@ void holdAt(const char* path) {
   }
 }
 
+// The mode argument of an open, passed only with the flags that create.
+unsigned modeOf(int flags, va_list arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, unsigned) : 0;
+}
+
+int holdThenOpen(int dir, const char* path, int flags, unsigned mode) {
+  holdAt(path);
+  return realOpenAt(dir, path, flags, mode);
+}
+
 }  // namespace
 
-// The program opens its files by open(), which this takes the place of.
-extern "C" int open(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  unsigned mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, unsigned) : 0;
-  va_end(arguments);
-  holdAt(path);
-  static OpenCall real = next("open");
-  return real(path, flags, mode);
-}
+// Every name the C library gives an open of a path, so that the hold does
+// not depend on how the program was built (large-file names, and the checked
+// forms that _FORTIFY_SOURCE calls when no mode is passed).
+#define HOLDING_OPEN(name)                                \
+  extern "C" int name(const char* path, int flags, ...) { \
+    va_list arguments;                                    \
+    va_start(arguments, flags);                           \
+    unsigned mode = modeOf(flags, arguments);             \
+    va_end(arguments);                                    \
+    return holdThenOpen(AT_FDCWD, path, flags, mode);     \
+  }
+#define HOLDING_OPENAT(name)                                       \
+  extern "C" int name(int dir, const char* path, int flags, ...) { \
+    va_list arguments;                                             \
+    va_start(arguments, flags);                                    \
+    unsigned mode = modeOf(flags, arguments);                      \
+    va_end(arguments);                                             \
+    return holdThenOpen(dir, path, flags, mode);                   \
+  }
+
+HOLDING_OPEN(open)
+HOLDING_OPEN(open64)
+HOLDING_OPENAT(openat)
+HOLDING_OPENAT(openat64)
+
+extern "C" int __open_2(const char* path, int flags) { return holdThenOpen(AT_FDCWD, path, flags, 0); }
+extern "C" int __open64_2(const char* path, int flags) { return holdThenOpen(AT_FDCWD, path, flags, 0); }
+extern "C" int __openat_2(int dir, const char* path, int flags) { return holdThenOpen(dir, path, flags, 0); }
+extern "C" int __openat64_2(int dir, const char* path, int flags) { return holdThenOpen(dir, path, flags, 0); }
