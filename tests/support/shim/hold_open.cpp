@@ -19,7 +19,7 @@ std::atomic<bool> held{false};
 // The C library's openat, behind this shim: every open goes on through it.
 int realOpenAt(int dir, const char* path, int flags, unsigned mode) {
   using OpenAt = int (*)(int, const char*, int, ...);
-  static const OpenAt real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
+  static const auto real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
   return real(dir, path, flags, mode);
 }
 
@@ -78,7 +78,10 @@ HOLDING_OPEN(open64)
 HOLDING_OPENAT(openat)
 HOLDING_OPENAT(openat64)
 
+// The fortified entry points of the C library, under their own (reserved) names.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __open_2(const char* path, int flags) { return holdThenOpen(AT_FDCWD, path, flags, 0); }
 extern "C" int __open64_2(const char* path, int flags) { return holdThenOpen(AT_FDCWD, path, flags, 0); }
 extern "C" int __openat_2(int dir, const char* path, int flags) { return holdThenOpen(dir, path, flags, 0); }
 extern "C" int __openat64_2(int dir, const char* path, int flags) { return holdThenOpen(dir, path, flags, 0); }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
