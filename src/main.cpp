@@ -49,7 +49,8 @@ int listRoster(nightjob::Platform& platform, const std::string& directory) {
   } catch (const RunFailure& failure) {
     return listingFailureEnd(services, failure);
   } catch (const std::bad_alloc&) {
-    return listingFailureEnd(services, RunFailure(FailureNumber::OutOfMemory, CallSite::current()));
+    return listingFailureEnd(
+        services, RunFailure(FailureNumber::OutOfMemory, CallSite::current(), {"memory", errorText(ENOMEM)}));
   }
   closeWorkingDirectory(platform, services.workingDirectory);
   return writeListing(platform, lines);

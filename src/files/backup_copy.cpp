@@ -1,8 +1,9 @@
 #include "files/backup_copy.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 #include "files/data_file.h"
 #include "files/refusal_failures.h"
@@ -26,14 +27,6 @@ struct Closing {
   Platform& platform;
   int fd;
 };
-
-// Opens a data file for reading and checks that it is a regular file.
-int openToRead(Platform& platform, const std::string& name, FileInfo& info, const CallSite& site) {
-  SysResult opened = platform.open(name, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {name, errorText(opened.error)});
-  info = checkOpenDataFile(platform, static_cast<int>(opened.value), name, site);
-  return static_cast<int>(opened.value);
-}
 
 // Fills `piece` from the file, short only at its end; the count of bytes.
 std::size_t readPiece(Platform& platform, int fd, Piece& piece, const std::string& name, const CallSite& site) {
@@ -60,11 +53,11 @@ void checkBackupCopy(Platform& platform, Directory& directory, const std::string
   if (!backup) raiseNotACopy(backupName, site);
   requireRegularFile(backup->info, backup->name, site);
 
-  FileInfo rosterInfo;
-  FileInfo backupInfo;
-  Closing rosterFile{platform, openToRead(platform, roster.name, rosterInfo, site)};
-  Closing backupFile{platform, openToRead(platform, backup->name, backupInfo, site)};
-  if (rosterInfo.size != backupInfo.size) raiseNotACopy(backup->name, site);
+  OpenDataFile rosterOpen = openDataFileToRead(platform, roster.name, site);
+  Closing rosterFile{platform, rosterOpen.fd};
+  OpenDataFile backupOpen = openDataFileToRead(platform, backup->name, site);
+  Closing backupFile{platform, backupOpen.fd};
+  if (rosterOpen.info.size != backupOpen.info.size) raiseNotACopy(backup->name, site);
   Piece fromRoster{};
   Piece fromBackup{};
   for (;;) {
@@ -78,8 +71,7 @@ void checkBackupCopy(Platform& platform, Directory& directory, const std::string
 }
 
 void copyDataFile(Platform& platform, const std::string& from, const std::string& to, const CallSite& site) {
-  FileInfo info;
-  Closing source{platform, openToRead(platform, from, info, site)};
+  Closing source{platform, openDataFileToRead(platform, from, site).fd};
   SysResult opened = platform.open(to, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, 0666);
   if (opened.failed()) raiseFailure(FailureNumber::PathFileAccessError, site, {to, errorText(opened.error)});
   checkOpenDataFile(platform, static_cast<int>(opened.value), to, site);

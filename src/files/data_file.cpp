@@ -37,4 +37,11 @@ FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, 
   return info;
 }
 
+OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site) {
+  SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
+  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {storedName, errorText(opened.error)});
+  int fd = static_cast<int>(opened.value);
+  return OpenDataFile{fd, checkOpenDataFile(platform, fd, storedName, site)};
+}
+
 }  // namespace nightjob

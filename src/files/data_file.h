@@ -41,4 +41,15 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
 // error" (or the refusal's failure) raised. Gives what fstat said.
 FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, const CallSite& site);
 
+// A data file open for reading, and what fstat said of it.
+struct OpenDataFile {
+  int fd = -1;
+  FileInfo info;
+};
+
+// Opens the data file stored as `storedName` for reading and checks it as
+// above; a refused open gives the failure of opening a file to read ("File
+// not found" for most refusals).
+OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site);
+
 }  // namespace nightjob

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "files/data_file.h"
@@ -122,10 +121,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
 void TextFile::openForReading(std::string_view name, const CallSite& site) {
   requireClosed(site);
   DirectoryEntry entry = existingDataFile(directory_, directory_.resolve(name, false, site), site);
-  SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseFailure(openFailure(opened.error), site, refusedOn(entry.name, opened.error));
-  int fd = static_cast<int>(opened.value);
-  checkOpenDataFile(platform_, fd, entry.name, site);
+  int fd = openDataFileToRead(platform_, entry.name, site).fd;
 
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::TextInput;

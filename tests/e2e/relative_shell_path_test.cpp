@@ -11,7 +11,7 @@
 namespace nightjob::testing {
 namespace {
 
-TEST(RelativeComspec, IsIllegalFunctionCallAndNothingIsRemoved) {
+TEST(RelativeShellPath, IsIllegalFunctionCallAndNothingIsRemoved) {
   for (const char* comspec : {"sh", "./sh", "bin/../sh", ""}) {
     for (bool dry : {false, true}) {
       SCOPED_TRACE(std::string("COMSPEC=") + comspec + (dry ? ", dry run" : ""));
