@@ -42,6 +42,7 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   CallSite rosterSite = CallSite::current();
   DirectoryEntry roster = existingDataFile(directory, directory.resolve(kRosterFile, false, rosterSite), rosterSite);
   requireWholeRoster(roster.info.size, roster.name);
+  requireDataFileSize(roster.info.size, roster.name, CallSite::current());
 
   // The copy names the files as they are stored: only letter-case variants
   // of the fixed names, quoted all the same.
