@@ -1,6 +1,7 @@
-// The line on standard error that names what failed in the system's terms:
-// after the report and before the key prompt; on the terminal the screen is
-// drawn on, once the terminal has been put back.
+// The lines on standard error for the operator: the one that names what
+// failed in the system's terms, after the report and before the key prompt,
+// and the one that says a backup was kept. On the terminal the screen is
+// drawn on, both wait until the terminal has been put back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -148,8 +149,10 @@ class PaneRun {
 };
 
 void withoutLimit(const TempDir& dir) { std::filesystem::remove(dir / "limit.fil"); }
+void withoutRoster(const TempDir& dir) { std::filesystem::remove(dir / "user.maz"); }
 
 constexpr const char* kNoLimitLine = "nightjob: limit.fil: No such file or directory";
+constexpr const char* kKeptLine = "nightjob: user.maz: was missing and has been created empty; user.bak kept as it was";
 
 bool anyRowNames(TmuxScreen& screen) {
   for (const std::string& row : screen.rows())
@@ -199,6 +202,43 @@ TEST(FailureLineOnATerminal, NamesTheTerminalTooSmallForTheRemovalLines) {
   ASSERT_TRUE(run.ended());
   EXPECT_TRUE(run.shows("Illegal function call in module NIGHTJOB at address "));
   EXPECT_EQ(errors.read("err"), "nightjob: terminal: 20 rows; removal lines need 22\n");
+}
+
+// The kept backup's line is wider than 80 columns: the panes are wider.
+constexpr int kWide = 100;
+
+TEST(KeptBackupLineOnATerminal, ComesAfterTheRunsLastLineOnceTheTerminalIsPutBack) {
+  PaneRun run(withoutRoster, "", 25, kWide);
+  ASSERT_TRUE(run.ended());
+  EXPECT_EQ(run.pane().read("status"), "0\n");
+  std::size_t created = run.rowStarting("Creating User.maz file");
+  EXPECT_EQ(run.screen().row(static_cast<int>(created) + 2), kKeptLine);
+  EXPECT_EQ(run.screen().cursor(), std::make_pair(static_cast<int>(created) + 3, 1));
+}
+
+TEST(KeptBackupLineOnATerminal, ComesBeforeALaterFailuresLineAfterTheKey) {
+  PaneRun run(
+      [](const TempDir& dir) {
+        withoutRoster(dir);
+        withoutLimit(dir);
+      },
+      "", 25, kWide);
+  ASSERT_TRUE(run.waitsForAKey());
+  EXPECT_FALSE(anyRowNames(run.screen()));
+  run.screen().type("q");
+  ASSERT_TRUE(run.ended());
+  std::size_t prompt = run.rowStarting("Hit any key to return to system");
+  EXPECT_EQ(run.screen().row(static_cast<int>(prompt) + 2), kKeptLine);
+  EXPECT_EQ(run.screen().row(static_cast<int>(prompt) + 3), kNoLimitLine);
+}
+
+TEST(KeptBackupLineOnATerminal, GoesStraightToAStandardErrorOfItsOwn) {
+  TempDir errors;
+  PaneRun run(withoutRoster, "2>" + shellQuote((errors / "err").string()), 25, kWide);
+  ASSERT_TRUE(run.ended());
+  EXPECT_EQ(run.pane().read("status"), "0\n");
+  EXPECT_EQ(errors.read("err"), std::string(kKeptLine) + "\n");
+  EXPECT_FALSE(anyRowNames(run.screen()));
 }
 
 }  // namespace
