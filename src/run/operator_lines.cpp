@@ -7,6 +7,7 @@
 namespace nightjob {
 namespace {
 
+// Whether standard error shows on the terminal standard output draws on.
 bool standardErrorIsTheScreen(Platform& platform) {
   if (!platform.isTerminal(STDOUT_FILENO) || !platform.isTerminal(STDERR_FILENO)) return false;
   FileInfo output;
