@@ -56,9 +56,7 @@ SysResult ForwardingPlatform::openTerminalForReading(int fd) { return target_.op
 bool ForwardingPlatform::isReadable(int fd) { return target_.isReadable(fd); }
 
 uid_t ForwardingPlatform::effectiveUser() { return target_.effectiveUser(); }
-SysResult ForwardingPlatform::accountGroups(uid_t user, std::vector<gid_t>& groups) {
-  return target_.accountGroups(user, groups);
-}
+SysResult ForwardingPlatform::findAccount(uid_t user, Account& account) { return target_.findAccount(user, account); }
 SysResult ForwardingPlatform::setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) {
   return target_.setIdentity(groups, group, user);
 }

@@ -55,7 +55,7 @@ class ForwardingPlatform : public Platform {
   bool isReadable(int fd) override;
 
   uid_t effectiveUser() override;
-  SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) override;
+  SysResult findAccount(uid_t user, Account& account) override;
   SysResult setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) override;
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;

@@ -52,6 +52,13 @@ struct LocalTime {
   int hundredths = 0;
 };
 
+// What the account of a user id gives at login: its own group (pw_gid) and
+// its groups as initgroups(3) sets them, that group among them.
+struct Account {
+  gid_t group = 0;
+  std::vector<gid_t> groups;
+};
+
 struct TerminalSize {
   int rows = 0;
   int columns = 0;
@@ -129,9 +136,9 @@ class Platform {
   // Processes.
   // The effective user id of the process.
   virtual uid_t effectiveUser() = 0;
-  // The groups of the account of `user` (getpwuid, then getgrouplist with
-  // the account's own group); empty when no account has that id.
-  virtual SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) = 0;
+  // The account of `user` (getpwuid, then getgrouplist with the account's
+  // own group): value is 1 when found, 0 when no account has that id.
+  virtual SysResult findAccount(uid_t user, Account& account) = 0;
   // Takes the identity: the supplementary groups, then the group, then the
   // user, each for the real, effective and saved ids. Stops at the first
   // call that fails.

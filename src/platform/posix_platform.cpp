@@ -247,23 +247,24 @@ class PosixPlatform final : public Platform {
 
   uid_t effectiveUser() override { return ::geteuid(); }
 
-  SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) override {
-    groups.clear();
+  SysResult findAccount(uid_t user, Account& account) override {
+    account = Account{};
     std::vector<char> strings(16384);
-    passwd account{};
+    passwd entry{};
     passwd* found = nullptr;
     int error;
-    while ((error = ::getpwuid_r(user, &account, strings.data(), strings.size(), &found)) == ERANGE)
+    while ((error = ::getpwuid_r(user, &entry, strings.data(), strings.size(), &found)) == ERANGE)
       strings.resize(strings.size() * 2);
     if (error != 0) return {-1, error};
     if (found == nullptr) return {0, 0};
+    account.group = entry.pw_gid;
     int count = 32;
     for (;;) {
-      groups.resize(static_cast<std::size_t>(count));
+      account.groups.resize(static_cast<std::size_t>(count));
       int wanted = count;
-      if (::getgrouplist(account.pw_name, account.pw_gid, groups.data(), &wanted) >= 0) {
-        groups.resize(static_cast<std::size_t>(wanted));
-        return {wanted, 0};
+      if (::getgrouplist(entry.pw_name, entry.pw_gid, account.groups.data(), &wanted) >= 0) {
+        account.groups.resize(static_cast<std::size_t>(wanted));
+        return {1, 0};
       }
       count = wanted > count ? wanted : count * 2;
     }

@@ -63,14 +63,18 @@ std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, cons
     return StartRefusal{"cannot take the identity of the directory's owner (uid " + std::to_string(directory.owner) +
                         "): " + reason};
   };
-  // The account is looked up first, so a failed lookup leaves every file as it was.
-  std::vector<gid_t> groups;
-  SysResult found = platform.accountGroups(directory.owner, groups);
+  // The account is looked up first, so an owner without one, or a failed
+  // lookup, leaves every file as it was.
+  Account account;
+  SysResult found = platform.findAccount(directory.owner, account);
   if (found.failed()) return cannot(errorText(found.error));
+  if (found.value == 0) return cannot("no account has that uid");
   if (rootsFiles == RootsFiles::HandedOver) {
     if (std::optional<std::string> refused = handOverRootsFiles(platform, directory)) return cannot(*refused);
   }
-  SysResult taken = platform.setIdentity(groups, directory.group, directory.owner);
+  // Exactly what the owner logs in with: the directory's own group is never
+  // taken, so a directory left as owner:root gives the run no root group.
+  SysResult taken = platform.setIdentity(account.groups, account.group, directory.owner);
   if (taken.failed()) return cannot(errorText(taken.error));
   return std::nullopt;
 }
