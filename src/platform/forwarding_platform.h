@@ -39,6 +39,10 @@ class ForwardingPlatform : public Platform {
   SysResult openClosedStandardStreams() override;
   SysResult flock(int fd, int operation) override;
   SysResult changeDirectory(const std::string& path) override;
+  SysResult openAt(int directory, const std::string& name, int flags) override;
+  SysResult lstatAt(int directory, const std::string& name, FileInfo& info) override;
+  SysResult readLinkAt(int directory, const std::string& name, std::string& target) override;
+  SysResult changeDirectoryTo(int fd) override;
 
   LocalTime localTime() override;
   timespec fileSystemClock() override;

@@ -106,6 +106,13 @@ class Platform {
   virtual SysResult flock(int fd, int operation) = 0;
   // chdir(2): makes `path` the current directory.
   virtual SysResult changeDirectory(const std::string& path) = 0;
+  // The calls relative to a directory open on `directory` (openat, fstatat
+  // without following a link, readlinkat) and fchdir, by which root walks a
+  // path one entry at a time. readLinkAt gives the whole text of the link.
+  virtual SysResult openAt(int directory, const std::string& name, int flags) = 0;
+  virtual SysResult lstatAt(int directory, const std::string& name, FileInfo& info) = 0;
+  virtual SysResult readLinkAt(int directory, const std::string& name, std::string& target) = 0;
+  virtual SysResult changeDirectoryTo(int fd) = 0;
 
   // Clock.
   virtual LocalTime localTime() = 0;

@@ -173,6 +173,32 @@ class PosixPlatform final : public Platform {
 
   SysResult changeDirectory(const std::string& path) override { return resultOf(::chdir(path.c_str())); }
 
+  SysResult openAt(int directory, const std::string& name, int flags) override {
+    return resultOf(retrying([&] { return ::openat(directory, name.c_str(), flags | O_CLOEXEC); }));
+  }
+
+  SysResult lstatAt(int directory, const std::string& name, FileInfo& info) override {
+    struct stat st {};
+    SysResult result = resultOf(::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW));
+    if (!result.failed()) fill(st, info);
+    return result;
+  }
+
+  SysResult readLinkAt(int directory, const std::string& name, std::string& target) override {
+    // A text that fills the buffer may have been cut: asked again with more room.
+    for (std::size_t room = 256;; room *= 2) {
+      target.resize(room);
+      long length = ::readlinkat(directory, name.c_str(), target.data(), room);
+      if (length < 0) return resultOf(length);
+      if (static_cast<std::size_t>(length) < room) {
+        target.resize(static_cast<std::size_t>(length));
+        return {length, 0};
+      }
+    }
+  }
+
+  SysResult changeDirectoryTo(int fd) override { return resultOf(::fchdir(fd)); }
+
   timespec fileSystemClock() override {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
