@@ -25,8 +25,9 @@ int handOver(Platform& platform, Directory& names, std::string_view name, const 
   std::optional<DirectoryEntry> entry = names.find(names.resolve(name, false, site), site);
   if (!entry || !leftByRoot(entry->info)) return 0;
   SysResult opened = platform.open(entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-  // Gone, or a link now: nothing of root's to hand over.
-  if (opened.error == ENOENT || opened.error == ELOOP) return 0;
+  // Gone, or a link or a socket now: nothing of root's to hand over, and
+  // the run meets what is there at the file's first use, under its name.
+  if (opened.error == ENOENT || opened.error == ELOOP || opened.error == ENXIO) return 0;
   if (opened.failed()) return opened.error;
   int fd = static_cast<int>(opened.value);
   FileInfo info;

@@ -5,13 +5,18 @@
 // write refuses, touching nothing. Only root can try these.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "game_directory.h"
+#include "held_run.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 #include "traced_run.h"
@@ -197,6 +202,50 @@ TEST_F(RunAsRoot, NoDataFileIsReadBeforeTheIdentityIsTaken) {
       }
     }
     EXPECT_TRUE(taken);
+  }
+}
+
+// Swapped between the hand-over's look at daily2.fil and its open: the run
+// still takes the identity and then fails at the file's first use, naming
+// it, never as a failure to take the identity.
+TEST_F(RunAsRoot, AnEntrySwappedDuringTheHandOverIsNamedWhereItIsUsed) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& at, const TempDir& tools)> swap;
+  };
+  const Case cases[] = {
+      {"a link to root's file", [](const std::filesystem::path& at,
+                                   const TempDir& tools) { std::filesystem::create_symlink(tools / "secret", at); }},
+      {"a FIFO", [](const std::filesystem::path& at, const TempDir&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+      {"a socket",
+       [](const std::filesystem::path& at, const TempDir&) {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(at.string().size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, at.c_str());
+         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (bool dry : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (dry ? ", dry run" : ", real run"));
+      TempDir game;
+      prepareGameOfAnotherUser(game);
+      Tools tools;
+      tools.dir.write("secret", "root's own");
+      HeldRun run(game, "daily2.fil", tools.options(dry));
+      ASSERT_TRUE(run.held()) << run.finish().err;
+      std::filesystem::remove(game / "daily2.fil");
+      c.swap(game / "daily2.fil", tools.dir);
+      RunResult result = run.finish();
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(maskAddresses(result.out), maskedReport("Path/File access error")) << result.out;
+      EXPECT_TRUE(result.err.starts_with("nightjob: daily2.fil: ")) << result.err;
+      EXPECT_EQ(ownerOf(tools.dir / "secret"), (Owner{0, 0}));
+      EXPECT_EQ(ownerOf(game / "limit.fil"), dry ? (Owner{0, 0}) : (Owner{kGameUser, kGameGroup}));
+    }
   }
 }
 
