@@ -281,8 +281,9 @@ class PosixPlatform final : public Platform {
     int error;
     while ((error = ::getpwuid_r(user, &entry, strings.data(), strings.size(), &found)) == ERANGE)
       strings.resize(strings.size() * 2);
+    // Some name services say "not found" as one of these errors.
+    if (found == nullptr && (error == 0 || error == ENOENT || error == ESRCH)) return {0, 0};
     if (error != 0) return {-1, error};
-    if (found == nullptr) return {0, 0};
     account.group = entry.pw_gid;
     int count = 32;
     for (;;) {
