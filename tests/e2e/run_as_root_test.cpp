@@ -1,8 +1,10 @@
-// Root in a directory of another user works as that user: the data files an
-// earlier root run left root's are handed over first (regular files with
-// one link, never through a link), and the copy command and every file the
-// run makes are the owner's. Root in a root-owned directory that others may
-// write refuses, touching nothing. Only root can try these.
+// Root in a directory of another user works as that user's account: the
+// data files an earlier root run left root's are handed over first (regular
+// files with one link, never through a link), nothing of them is read
+// before the identity is taken, and the copy command and every file the
+// run makes are the owner's, with the account's groups and never the
+// directory's. An owner no account has, and a root-owned directory that
+// others may write, are refused, touching nothing. Only root can try these.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/socket.h>
