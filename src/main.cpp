@@ -12,11 +12,14 @@
 #include "platform/refusal.h"
 #include "run/command_line.h"
 #include "run/driver.h"
+#include "run/listing_json.h"
+#include "run/listing_text.h"
 #include "run/roster_listing.h"
 #include "run/run_end.h"
 #include "run/services.h"
 #include "run/startup.h"
 #include "text/stream_console.h"
+#include "text/utf8_locale.h"
 #include "version.h"
 
 namespace {
@@ -32,7 +35,7 @@ int print(std::FILE* stream, std::string_view text, int status) {
 
 // --list: the roster worked out under the directory's shared lock, which is
 // released before the first line is written.
-int listRoster(nightjob::Platform& platform, const std::string& directory) {
+int listRoster(nightjob::Platform& platform, const std::string& directory, bool json) {
   using namespace nightjob;
   WorkingDirectory working;
   if (std::optional<StartRefusal> refusal = startListing(platform, directory, working)) {
@@ -45,7 +48,8 @@ int listRoster(nightjob::Platform& platform, const std::string& directory) {
   std::string lines;
   try {
     RunState state;
-    lines = rosterListing(state, services);
+    RosterListing listing = rosterListing(state, services);
+    lines = json ? listingJson(listing) : listingText(listing, localeIsUtf8(platform));
   } catch (const RunFailure& failure) {
     return listingFailureEnd(services, failure);
   } catch (const std::bad_alloc&) {
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
     case Action::Help: return print(stdout, helpText(), 0);
     case Action::Version: return print(stdout, kVersionText, 0);
     case Action::Usage: return print(stderr, "nightjob: " + line.message + "\n", 2);
-    case Action::List: return listRoster(posixPlatform(), line.directory);
+    case Action::List: return listRoster(posixPlatform(), line.directory, line.json);
     case Action::Run:
     case Action::DryRun: break;
   }

@@ -38,6 +38,7 @@ unsigned ForwardingPlatform::umask() { return target_.umask(); }
 SysResult ForwardingPlatform::openClosedStandardStreams() { return target_.openClosedStandardStreams(); }
 SysResult ForwardingPlatform::flock(int fd, int operation) { return target_.flock(fd, operation); }
 SysResult ForwardingPlatform::changeDirectory(const std::string& path) { return target_.changeDirectory(path); }
+SysResult ForwardingPlatform::currentDirectory(std::string& path) { return target_.currentDirectory(path); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
 timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }

@@ -39,6 +39,7 @@ class ForwardingPlatform : public Platform {
   SysResult openClosedStandardStreams() override;
   SysResult flock(int fd, int operation) override;
   SysResult changeDirectory(const std::string& path) override;
+  SysResult currentDirectory(std::string& path) override;
 
   LocalTime localTime() override;
   timespec fileSystemClock() override;

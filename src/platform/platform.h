@@ -99,6 +99,8 @@ class Platform {
   virtual SysResult flock(int fd, int operation) = 0;
   // chdir(2): makes `path` the current directory.
   virtual SysResult changeDirectory(const std::string& path) = 0;
+  // getcwd(3): the absolute path of the current directory, into `path`.
+  virtual SysResult currentDirectory(std::string& path) = 0;
 
   // Clock.
   virtual LocalTime localTime() = 0;

@@ -173,6 +173,14 @@ class PosixPlatform final : public Platform {
 
   SysResult changeDirectory(const std::string& path) override { return resultOf(::chdir(path.c_str())); }
 
+  SysResult currentDirectory(std::string& path) override {
+    char* absolute = ::getcwd(nullptr, 0);
+    if (absolute == nullptr) return {-1, errno};
+    path = absolute;
+    std::free(absolute);
+    return {};
+  }
+
   timespec fileSystemClock() override {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
