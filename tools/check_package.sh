@@ -36,8 +36,10 @@ for unit in nightjob@.service nightjob@.timer; do
   [ -f "$units/$unit" ] || fail "$units/$unit is missing"
 done
 grep -qx 'ExecStart=/usr/bin/nightjob -C %f' "$units/nightjob@.service" || fail "the service does not start /usr/bin/nightjob -C %f"
+grep -qx 'ReadWritePaths=-%f' "$units/nightjob@.service" || fail "the service fails itself on a missing directory"
 if command -v systemd-analyze >/dev/null; then
-  verified=$(systemd-analyze verify "$units/nightjob@.timer" "$units/nightjob@.service" nightjob@srv-maze.service 2>&1) ||
+  verified=$(systemd-analyze verify "$units/nightjob@.timer" "$units/nightjob@.service" nightjob@srv-maze.service \
+    nightjob@no-such-game-directory.service 2>&1) ||
     fail "systemd-analyze verify: $verified"
   [ -z "$verified" ] || fail "systemd-analyze verify: $verified"
 fi
