@@ -13,7 +13,6 @@
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
-#include "run/start_refusal.h"
 #include "text/clock_text.h"
 
 namespace nightjob {
@@ -98,13 +97,6 @@ int listingFailureEnd(Services& services, const RunFailure& failure) {
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
   (void)writeAll(services.platform, STDERR_FILENO, line);
-  return 1;
-}
-
-int writeListing(Platform& platform, std::string_view lines) {
-  int error = writeAll(platform, STDOUT_FILENO, lines);
-  if (error == 0) return 0;
-  sayOnStandardError(platform, "standard output: " + errorText(error));
   return 1;
 }
 

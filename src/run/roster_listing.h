@@ -46,8 +46,4 @@ RosterListing rosterListing(RunState& state, Services& services);
 // text). No report and no key prompt. Gives the exit status 1.
 int listingFailureEnd(Services& services, const RunFailure& failure);
 
-// Writes the listing on standard output: 0, or 1 after "nightjob: standard
-// output: REASON" when it cannot be written.
-int writeListing(Platform& platform, std::string_view lines);
-
 }  // namespace nightjob
