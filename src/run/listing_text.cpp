@@ -13,7 +13,8 @@ enum Column { kSlot, kName, kLastOn, kDays, kNextRun, kPlayerFiles, kColumns };
 using Row = std::array<std::string, kColumns>;
 
 constexpr std::string_view kColumnGap = "  ";
-constexpr Row kHeader = {"slot", "name", "last on", "days", "next run", "player files"};
+constexpr std::array<std::string_view, kColumns> kHeader = {"slot", "name",     "last on",
+                                                            "days", "next run", "player files"};
 
 bool rightAligned(int column) { return column == kSlot || column == kDays; }
 
@@ -53,7 +54,8 @@ std::string lineOf(const Row& row, const std::array<std::size_t, kColumns>& widt
 }  // namespace
 
 std::string listingText(const RosterListing& listing, bool utf8) {
-  std::vector<Row> rows{kHeader};
+  std::vector<Row> rows(1);
+  std::copy(kHeader.begin(), kHeader.end(), rows[0].begin());
   for (const ListedSlot& slot : listing.slots) rows.push_back(rowOf(slot, utf8));
   std::array<std::size_t, kColumns> widths{};
   for (const Row& row : rows) {
