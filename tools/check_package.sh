@@ -3,8 +3,9 @@
 # checks what the installed package offers, and removes it again: lintian
 # passes it without an error or a warning, the program answers --version
 # from /usr/bin, man finds the manual in section 8, the systemd units are in
-# place and verify, and no unit is enabled. Needs root and a machine where
-# nightjob is not installed; CI runs it after the tests.
+# place and verify, the example crontab and logrotate files are there, and
+# no unit is enabled. Needs root and a machine where nightjob is not
+# installed; CI runs it after the tests.
 #   tools/check_package.sh [BUILD_DIR]      (default: build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +44,9 @@ if command -v systemd-analyze >/dev/null; then
     fail "systemd-analyze verify: $verified"
   [ -z "$verified" ] || fail "systemd-analyze verify: $verified"
 fi
+for example in nightjob.cron nightjob.logrotate; do
+  [ -f "/usr/share/doc/nightjob/examples/$example" ] || fail "/usr/share/doc/nightjob/examples/$example is missing"
+done
 enabled=$(find /etc/systemd/system -name 'nightjob*' 2>/dev/null)
 [ -z "$enabled" ] || fail "installing the package enabled units: $enabled"
 
