@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <span>
@@ -12,27 +11,22 @@
 #include "platform/refusal.h"
 #include "run/command_line.h"
 #include "run/driver.h"
+#include "run/listing_json.h"
+#include "run/listing_text.h"
 #include "run/roster_listing.h"
 #include "run/run_end.h"
 #include "run/services.h"
+#include "run/start_refusal.h"
 #include "run/startup.h"
 #include "text/stream_console.h"
+#include "text/utf8_locale.h"
 #include "version.h"
 
 namespace {
 
-// Writes an option's text and gives the exit status; text that cannot be
-// written (a full disk, a closed pipe) is an error, said on standard error.
-int print(std::FILE* stream, std::string_view text, int status) {
-  bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  if (std::fflush(stream) == 0 && written) return status;
-  (void)std::fputs("nightjob: write error\n", stderr);
-  return 1;
-}
-
 // --list: the roster worked out under the directory's shared lock, which is
 // released before the first line is written.
-int listRoster(nightjob::Platform& platform, const std::string& directory) {
+int listRoster(nightjob::Platform& platform, const std::string& directory, bool json) {
   using namespace nightjob;
   WorkingDirectory working;
   if (std::optional<StartRefusal> refusal = startListing(platform, directory, working)) {
@@ -45,7 +39,8 @@ int listRoster(nightjob::Platform& platform, const std::string& directory) {
   std::string lines;
   try {
     RunState state;
-    lines = rosterListing(state, services);
+    RosterListing listing = rosterListing(state, services);
+    lines = json ? listingJson(listing) : listingText(listing, localeIsUtf8(platform));
   } catch (const RunFailure& failure) {
     return listingFailureEnd(services, failure);
   } catch (const std::bad_alloc&) {
@@ -53,7 +48,7 @@ int listRoster(nightjob::Platform& platform, const std::string& directory) {
         services, RunFailure(FailureNumber::OutOfMemory, CallSite::current(), {"memory", errorText(ENOMEM)}));
   }
   closeWorkingDirectory(platform, services.workingDirectory);
-  return writeListing(platform, lines);
+  return writeStandardOutput(platform, lines, 0);
 }
 
 }  // namespace
@@ -67,10 +62,10 @@ int main(int argc, char** argv) {
   }
   CommandLine line = parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   switch (line.action) {
-    case Action::Help: return print(stdout, helpText(), 0);
-    case Action::Version: return print(stdout, kVersionText, 0);
-    case Action::Usage: return print(stderr, "nightjob: " + line.message + "\n", 2);
-    case Action::List: return listRoster(posixPlatform(), line.directory);
+    case Action::Help: return writeStandardOutput(posixPlatform(), helpText(), 0);
+    case Action::Version: return writeStandardOutput(posixPlatform(), kVersionText, 0);
+    case Action::Usage: return refuseToStart(posixPlatform(), StartRefusal{line.message, 2});
+    case Action::List: return listRoster(posixPlatform(), line.directory, line.json);
     case Action::Run:
     case Action::DryRun: break;
   }

@@ -3,8 +3,9 @@
 # checks what the installed package offers, and removes it again: lintian
 # passes it without an error or a warning, the program answers --version
 # from /usr/bin, man finds the manual in section 8, the systemd units are in
-# place and verify, and no unit is enabled. Needs root and a machine where
-# nightjob is not installed; CI runs it after the tests.
+# place and verify, the example crontab and logrotate files are there, and
+# no unit is enabled. Needs root and a machine where nightjob is not
+# installed; CI runs it after the tests.
 #   tools/check_package.sh [BUILD_DIR]      (default: build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,11 +37,16 @@ for unit in nightjob@.service nightjob@.timer; do
   [ -f "$units/$unit" ] || fail "$units/$unit is missing"
 done
 grep -qx 'ExecStart=/usr/bin/nightjob -C %f' "$units/nightjob@.service" || fail "the service does not start /usr/bin/nightjob -C %f"
+grep -qx 'ReadWritePaths=-%f' "$units/nightjob@.service" || fail "the service fails itself on a missing directory"
 if command -v systemd-analyze >/dev/null; then
-  verified=$(systemd-analyze verify "$units/nightjob@.timer" "$units/nightjob@.service" nightjob@srv-maze.service 2>&1) ||
+  verified=$(systemd-analyze verify "$units/nightjob@.timer" "$units/nightjob@.service" nightjob@srv-maze.service \
+    nightjob@no-such-game-directory.service 2>&1) ||
     fail "systemd-analyze verify: $verified"
   [ -z "$verified" ] || fail "systemd-analyze verify: $verified"
 fi
+for example in nightjob.cron nightjob.logrotate; do
+  [ -f "/usr/share/doc/nightjob/examples/$example" ] || fail "/usr/share/doc/nightjob/examples/$example is missing"
+done
 enabled=$(find /etc/systemd/system -name 'nightjob*' 2>/dev/null)
 [ -z "$enabled" ] || fail "installing the package enabled units: $enabled"
 

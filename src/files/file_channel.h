@@ -31,6 +31,11 @@ struct FileChannel {
   std::size_t filled = 0;    // bytes held (output) or read in (input)
   std::size_t position = 0;  // next unread byte (input)
   bool endReached = false;   // input: a read gave nothing, or a byte 1A came
+  // Input, for the reason of a failure: whether the bytes read so far held
+  // a line feed or a carriage return, and whether a read gave nothing.
+  bool lineFeedRead = false;
+  bool carriageReturnRead = false;
+  bool wholeFileRead = false;
 
   // A text output that replaces a file: written under this temporary name
   // and renamed over `storedName` at close. Empty for a plain file.

@@ -40,8 +40,12 @@ class ChannelSource final : public ByteSource {
       channel_.filled = static_cast<std::size_t>(got.value);
       if (got.value == 0) {
         channel_.endReached = true;
+        channel_.wholeFileRead = true;
         return std::nullopt;
       }
+      std::string_view block(channel_.buffer.data(), channel_.filled);
+      channel_.lineFeedRead = channel_.lineFeedRead || block.find('\n') != std::string_view::npos;
+      channel_.carriageReturnRead = channel_.carriageReturnRead || block.find('\r') != std::string_view::npos;
     }
     auto byte = static_cast<unsigned char>(channel_.buffer[channel_.position]);
     if (byte == kEndOfFileByte) {
@@ -178,9 +182,13 @@ float TextFile::readNumberItem(const CallSite& site) {
   requireMode(ChannelMode::TextInput, site);
   ChannelSource source(platform_, channel_, site);
   std::optional<std::string> item = collectNumberItem(source);
-  if (!item)
+  if (!item) {
+    // A file written with LF line ends looks whole, yet holds one long item.
+    bool lineFeedsAlone = channel_.wholeFileRead && channel_.lineFeedRead && !channel_.carriageReturnRead;
     raiseFailure(FailureNumber::InputPastEndOfFile, site,
-                 {channel_.storedName, "no number before the end of the file"});
+                 {channel_.storedName, std::string("no number before the end of the file") +
+                                           (lineFeedsAlone ? "; its lines end in LF alone, not CR LF" : "")});
+  }
   return storeSingle(leadingNumberValue(*item, site), site);
 }
 

@@ -49,6 +49,7 @@ SysResult ForwardingPlatform::readLinkAt(int directory, const std::string& name,
   return target_.readLinkAt(directory, name, target);
 }
 SysResult ForwardingPlatform::changeDirectoryTo(int fd) { return target_.changeDirectoryTo(fd); }
+SysResult ForwardingPlatform::currentDirectory(std::string& path) { return target_.currentDirectory(path); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
 timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }

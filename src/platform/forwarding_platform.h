@@ -44,6 +44,7 @@ class ForwardingPlatform : public Platform {
   SysResult lstatAt(int directory, const std::string& name, FileInfo& info) override;
   SysResult readLinkAt(int directory, const std::string& name, std::string& target) override;
   SysResult changeDirectoryTo(int fd) override;
+  SysResult currentDirectory(std::string& path) override;
 
   LocalTime localTime() override;
   timespec fileSystemClock() override;

@@ -116,6 +116,8 @@ class Platform {
   virtual SysResult lstatAt(int directory, const std::string& name, FileInfo& info) = 0;
   virtual SysResult readLinkAt(int directory, const std::string& name, std::string& target) = 0;
   virtual SysResult changeDirectoryTo(int fd) = 0;
+  // getcwd(3): the absolute path of the current directory, into `path`.
+  virtual SysResult currentDirectory(std::string& path) = 0;
 
   // Clock.
   virtual LocalTime localTime() = 0;

@@ -203,6 +203,14 @@ class PosixPlatform final : public Platform {
 
   SysResult changeDirectoryTo(int fd) override { return resultOf(::fchdir(fd)); }
 
+  SysResult currentDirectory(std::string& path) override {
+    char* absolute = ::getcwd(nullptr, 0);
+    if (absolute == nullptr) return {-1, errno};
+    path = absolute;
+    std::free(absolute);
+    return {};
+  }
+
   timespec fileSystemClock() override {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);

@@ -18,6 +18,7 @@ std::string quoted(std::string_view argument) { return "'" + escapedBytes(argume
 struct Given {
   std::optional<std::string> dryRun;
   std::optional<std::string> list;
+  std::optional<std::string> json;
   std::optional<std::string> directoryOption;
   std::string directory;
 };
@@ -43,6 +44,8 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       option = &given.dryRun;
     } else if (argument == "--list") {
       option = &given.list;
+    } else if (argument == "--json") {
+      option = &given.json;
     } else if (argument == "-C" || argument == kDirectoryOption || argument.starts_with("--directory=")) {
       option = &given.directoryOption;
     } else {
@@ -61,12 +64,13 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     }
     if (given.list && given.dryRun) return usageError("'--list' cannot be combined with " + quoted(*given.dryRun));
   }
+  if (given.json && !given.list) return usageError("'--json' needs '--list'");
   Action action = given.list ? Action::List : given.dryRun ? Action::DryRun : Action::Run;
-  return CommandLine{action, given.directory, {}};
+  return CommandLine{action, given.directory, {}, given.json.has_value()};
 }
 
 std::string_view helpText() {
-  return "Usage: nightjob [-n] [-C DIR] [--list] [--help] [--version]\n"
+  return "Usage: nightjob [-n] [-C DIR] [--list [--json]] [--help] [--version]\n"
          "\n"
          "Does the nightly maintenance run of the maze game on the current directory:\n"
          "  daily2.fil   read; the merchant, well and pit positions re-rolled, then\n"
@@ -88,6 +92,7 @@ std::string_view helpText() {
          "  --list         show the roster: each player's last-on date, the days\n"
          "                 left or the removal by the next run, the player files;\n"
          "                 changes nothing\n"
+         "  --json         with --list: the same as one JSON document\n"
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"

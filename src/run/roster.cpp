@@ -64,10 +64,17 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   requireRegularEntry(services.platform, roster.name, false, CallSite::current());
   requireRegularEntry(services.platform, backupName, true, CallSite::current());
   runShellCommand(services.platform, services.console, directory, copy);
-  // A dry run runs no command: its copy is made in the overlay instead.
+  // A dry run runs no command: its copy is made in the overlay instead. A
+  // copy refused there (a directory that takes no new entry, a backup that
+  // cannot be written) leaves user.bak as a cp that fails leaves it, and the
+  // check below fails as it does after the real command.
   if (services.dryRun != nullptr) {
-    copyDataFile(services.platform, roster.name, backupName);
-    directory.noteCreated(backupName);
+    try {
+      copyDataFile(services.platform, roster.name, backupName);
+      directory.noteCreated(backupName);
+    } catch (const RunFailure&) {
+      directory.invalidate();
+    }
   }
   // Nobody is removed without a backup of the roster as it stood.
   checkBackupCopy(services.platform, directory, roster.name, backupName, services.workingDirectory.fd);

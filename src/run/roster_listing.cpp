@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
+#include "files/letter_case.h"
 #include "files/pattern_delete.h"
 #include "files/text_file.h"
 #include "platform/refusal.h"
@@ -13,28 +14,13 @@
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
-#include "run/start_refusal.h"
-#include "text/escaped_bytes.h"
-#include "text/number_form.h"
+#include "text/clock_text.h"
 
 namespace nightjob {
 namespace {
 
-constexpr std::string_view kColumnGap = "  ";
-
-std::string rightAligned(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-// A number as the run writes it, without the blank of a sign position.
-std::string plainNumber(float value) {
-  std::string text = numberText(value);
-  if (text.front() == ' ') text.erase(0, 1);
-  return text;
-}
-
-// The names a dry run gives for the slot's deletes, in its order.
+// The names the purge would delete for the slot, without regard to case
+// and, among names that fold alike, byte-wise.
 std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
   std::vector<std::string> names;
   forPlayerFilePatterns(directory, slot, [&](const Text& pattern, const Text& probed) {
@@ -42,56 +28,67 @@ std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
       names.push_back(entry.name);
     }
   });
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    int folded = compareFolded(a, foldedName(b));
+    return folded != 0 ? folded < 0 : a < b;
+  });
   return names;
 }
 
-std::string slotLine(const RunState& state, Services& services, float slot) {
+std::string gameDirectoryPath(Platform& platform) {
+  std::string path;
+  if (SysResult got = platform.currentDirectory(path); got.failed()) {
+    raiseFailure(FailureNumber::PathFileAccessError, CallSite::current(), {".", errorText(got.error)});
+  }
+  return path;
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+ListedSlot listedSlot(const RunState& state, Services& services, float slot) {
   const RosterRecord& record = state.record;
   SlotVerdict verdict = judgeSlot(state, record);
-  std::string line = rightAligned(slotText(slot), 2);
-  line += kColumnGap;
-  line += escapedBytes(fieldAsText(record.name()));
-  line += kColumnGap;
-  line += escapedBytes(fieldAsText(record.lastOn()));
-  line += kColumnGap;
-  line += rightAligned(plainNumber(verdict.figure), 7);
-  line += kColumnGap;
-  if (verdict.freed) {
-    line += "removed by the next run";
-  } else {
-    line += plainNumber(state.inactivityLimit - std::fabs(verdict.figure)) + " days left";
-  }
-  std::string_view separator = kColumnGap;
-  for (const std::string& name : playerFilesOf(services.directory, slot)) {
-    line += separator;
-    line += escapedBytes(name);
-    separator = " ";
-  }
-  return line + "\n";
+  return ListedSlot{
+      .slot = static_cast<int>(slot),
+      .name = withoutTrailingBlanks(fieldAsText(record.name())),
+      .lastOn = fieldAsText(record.lastOn()),
+      .figure = verdict.figure,
+      .removed = verdict.freed,
+      .daysLeft = verdict.freed ? 0 : state.inactivityLimit - std::fabs(verdict.figure),
+      .playerFiles = playerFilesOf(services.directory, slot),
+  };
 }
 
 }  // namespace
 
-std::string rosterListing(RunState& state, Services& services) {
+int RosterListing::vacant() const { return kSlotCount - static_cast<int>(slots.size()); }
+
+int RosterListing::removed() const {
+  return static_cast<int>(std::count_if(slots.begin(), slots.end(), [](const ListedSlot& s) { return s.removed; }));
+}
+
+RosterListing rosterListing(RunState& state, Services& services) {
   monthTableBuild(state, services);
   todaysDayNumber(state, services);
   readInactivityLimit(state, services);
 
+  RosterListing listing{.directory = gameDirectoryPath(services.platform),
+                        .today = dateText(services.platform),
+                        .limit = state.inactivityLimit,
+                        .slots = {}};
   RecordFile& roster = services.recordFile;
   roster.openForReading("user.maz", RosterRecord::kSize);
   requireWholeRoster(roster.size(), services.channel.storedName);
-  std::string lines;
-  int occupied = 0;
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), state.record.bytes);
     if (isVacant(state.record)) continue;
-    ++occupied;
-    lines += slotLine(state, services, slot);
+    listing.slots.push_back(listedSlot(state, services, slot));
   }
   roster.close();
-  lines += "occupied: " + std::to_string(occupied) + ", vacant: " + std::to_string(kSlotCount - occupied) +
-           ", limit: " + plainNumber(state.inactivityLimit) + "\n";
-  return lines;
+  return listing;
 }
 
 int listingFailureEnd(Services& services, const RunFailure& failure) {
@@ -100,13 +97,6 @@ int listingFailureEnd(Services& services, const RunFailure& failure) {
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
   (void)writeAll(services.platform, STDERR_FILENO, line);
-  return 1;
-}
-
-int writeListing(Platform& platform, std::string_view lines) {
-  int error = writeAll(platform, STDOUT_FILENO, lines);
-  if (error == 0) return 0;
-  sayOnStandardError(platform, "standard output: " + errorText(error));
   return 1;
 }
 

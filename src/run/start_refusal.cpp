@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/refusal.h"
 #include "platform/write_all.h"
 
 namespace nightjob {
@@ -17,6 +18,13 @@ void sayOnStandardError(Platform& platform, std::string_view message) {
   line += '\n';
   // Nothing is left to tell a refused write to.
   (void)writeAll(platform, STDERR_FILENO, line);
+}
+
+int writeStandardOutput(Platform& platform, std::string_view text, int status) {
+  int error = writeAll(platform, STDOUT_FILENO, text);
+  if (error == 0) return status;
+  sayOnStandardError(platform, "standard output: " + errorText(error));
+  return 1;
 }
 
 int refuseToStart(Platform& platform, const StartRefusal& refusal) {

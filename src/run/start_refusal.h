@@ -23,6 +23,11 @@ std::string reasonOf(const RunFailure& failure);
 // Writes "nightjob: ", the message and a line end on standard error.
 void sayOnStandardError(Platform& platform, std::string_view message);
 
+// Writes `text` on standard output and gives `status`; when it cannot be
+// written (a full disk, a reader that went away), says
+// "nightjob: standard output: REASON" on standard error and gives 1.
+int writeStandardOutput(Platform& platform, std::string_view text, int status);
+
 // The end of a run that does not start: its line, then its exit status.
 int refuseToStart(Platform& platform, const StartRefusal& refusal);
 

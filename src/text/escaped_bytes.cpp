@@ -1,5 +1,9 @@
 #include "text/escaped_bytes.h"
 
+#include <algorithm>
+
+#include "text/cp437.h"
+
 namespace nightjob {
 
 std::string escapedBytes(std::string_view bytes) {
@@ -19,6 +23,22 @@ std::string escapedBytes(std::string_view bytes) {
     }
   }
   return escaped;
+}
+
+std::string glyphsOrEscapes(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    auto byte = static_cast<unsigned char>(bytes[at]);
+    shown += byte >= 0x80 ? std::string(cp437Glyph(byte)) : escapedBytes(bytes.substr(at, 1));
+  }
+  return shown;
+}
+
+std::size_t shownWidth(std::string_view text) {
+  // Every byte but a UTF-8 continuation byte begins a character.
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace nightjob

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,15 @@ namespace nightjob {
 // digits ("\x1B", "\x00"), every other byte as itself. No byte of the data
 // can then reach a terminal as a control or end the line early.
 std::string escapedBytes(std::string_view bytes);
+
+// Bytes as the game shows them, for a terminal whose locale is UTF-8: each
+// byte from 80 to FF as its code page 437 glyph in UTF-8, every other byte
+// as escapedBytes writes it, so that a byte that would be a control (00-1F,
+// 7F) is still "\xHH" and a backslash "\\".
+std::string glyphsOrEscapes(std::string_view bytes);
+
+// The columns that a terminal gives a text written by escapedBytes or
+// glyphsOrEscapes: one for each character of its UTF-8.
+std::size_t shownWidth(std::string_view text);
 
 }  // namespace nightjob

@@ -1,5 +1,5 @@
 // The command line: exactly -n / --dry-run, -C DIR / --directory=DIR /
-// --directory DIR, --list, --help and --version. --help or --version
+// --directory DIR, --list, --json (with --list), --help and --version. --help or --version
 // anywhere wins; anything else is one line on standard error naming what is
 // wrong, exit 2, with no file touched. -C works in DIR as a run started
 // there would, and a DIR that cannot be entered is "nightjob: DIR: REASON",
@@ -92,6 +92,12 @@ TEST(CommandLineOptions, EveryUsageErrorIsOneLineNamingItAndTouchesNothing) {
       {{"--directory", elsewhere, "-C", elsewhere}, "'-C' given twice"},
       {{"--list", "-n"}, "'--list' cannot be combined with '-n'"},
       {{"--dry-run", "-C", elsewhere, "--list"}, "'--list' cannot be combined with '--dry-run'"},
+      {{"--json"}, "'--json' needs '--list'"},
+      {{"-n", "--json"}, "'--json' needs '--list'"},
+      {{"--json", "-C", elsewhere}, "'--json' needs '--list'"},
+      {{"--list", "--json", "--json"}, "'--json' given twice"},
+      {{"--json", "--list", "-n"}, "'--list' cannot be combined with '-n'"},
+      {{"--jso", "--list"}, "unknown argument '--jso'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(described(c.arguments));

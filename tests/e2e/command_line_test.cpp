@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "run_binary.h"
@@ -43,7 +45,7 @@ TEST(CommandLine, OptionTextThatCannotBeWrittenIsAnError) {
     RunResult result =
         runNightjob(dir.path(), {.arguments = {option}, .wrapper = {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"}});
     EXPECT_EQ(result.exitStatus, 1) << option;
-    EXPECT_EQ(result.err, "nightjob: write error\n") << option;
+    EXPECT_EQ(result.err, std::string("nightjob: standard output: ") + std::strerror(ENOSPC) + "\n") << option;
   }
 }
 

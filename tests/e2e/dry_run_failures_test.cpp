@@ -1,7 +1,8 @@
 // A dry run fails where the real run fails, with the same report and the
 // same line on standard error, and still changes nothing: a removed or
-// unreadable current directory, one the run's user may not write, and
-// broken data files.
+// unreadable current directory, one the run's user may not write (on a
+// first night too, when the copy would make user.bak), and broken data
+// files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,8 @@ const BrokenDirectory kBrokenDirectories[] = {
     {"ReadOnlyDirectory", [](const TempDir&) {}, true, "chmod 0555 ."},
     {"ReadOnlyDirectoryWithoutRoster", [](const TempDir& dir) { remove(dir, "user.maz"); }, true, "chmod 0555 ."},
     {"ReadOnlyDirectoryWithoutDailyFile", [](const TempDir& dir) { remove(dir, "daily2.fil"); }, true, "chmod 0555 ."},
+    {"ReadOnlyDirectoryOnTheFirstNight", [](const TempDir& dir) { remove(dir, "user.bak"); }, true, "chmod 0555 ."},
+    {"ReadOnlyBackup", [](const TempDir& dir) { setMode(dir, "user.bak", 0444); }, true, ""},
     {"ReadOnlyDailyFile", [](const TempDir& dir) { setMode(dir, "daily2.fil", 0444); }, false, ""},
     {"UnreadableLimitFile", [](const TempDir& dir) { setMode(dir, "limit.fil", 0200); }, true, ""},
     {"NoLimitFile", [](const TempDir& dir) { remove(dir, "limit.fil"); }, false, ""},

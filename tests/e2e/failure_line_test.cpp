@@ -45,6 +45,13 @@ const BrokenGame kBrokenGames[] = {
        dir.write("LIMIT.FIL", "   ");
      },
      "Input past end of file", "nightjob: LIMIT.FIL: no number before the end of the file\n"},
+    {"DailyFileWithLfLineEnds",
+     [](const TempDir& dir, RunOptions&) { dir.write("daily2.fil", "02-18-1996\n 7 \n 12 \n 55 \n 81 \n"); },
+     "Input past end of file",
+     "nightjob: daily2.fil: no number before the end of the file; its lines end in LF alone, not CR LF\n"},
+    {"ShortDailyFileWithCrLfLineEnds",
+     [](const TempDir& dir, RunOptions&) { dir.write("daily2.fil", "02-18-1996\r\n 7 \r\n"); },
+     "Input past end of file", "nightjob: daily2.fil: no number before the end of the file\n"},
     {"LimitTooLarge", [](const TempDir& dir, RunOptions&) { dir.write("limit.fil", "1E39\r\n"); }, "Overflow",
      "nightjob: limit.fil: number too large\n"},
     {"LimitBeyondItsTypeMark", [](const TempDir& dir, RunOptions&) { dir.write("limit.fil", "40000%\r\n"); },

@@ -1,5 +1,6 @@
-// --list: the roster as the next run judges it, one line per occupied slot
-// and a count line on standard output, read under the run's rules and
+// --list: the roster as the next run judges it, a header, one line per
+// occupied slot and a count line on standard output (or, with --json, one
+// document that a JSON reader parses), read under the run's rules and
 // changing nothing; the directory's lock taken shared and released before
 // the first line; a failure is one line on standard error and exit 1.
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,15 +22,18 @@
 #include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "text/cp437.h"
 #include "tmux_screen.h"
 #include "traced_run.h"
 
 namespace nightjob::testing {
 namespace {
 
-RunOptions listOptions() {
+RunOptions listOptions(std::vector<std::string> more = {}, const char* locale = "C") {
   RunOptions options = gameRunOptions();
   options.arguments = {"--list"};
+  options.arguments.insert(options.arguments.end(), more.begin(), more.end());
+  options.environment["LC_ALL"] = locale;
   return options;
 }
 
@@ -47,44 +53,47 @@ std::vector<std::string> dryRunDeletions() {
   return names;
 }
 
+std::multiset<std::string> wordsOf(const std::string& text) {
+  std::istringstream in(text);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
 TEST(List, ATypicalGameShowsEachOccupiedSlotAsTheNextRunJudgesIt) {
   TempDir dir;
   populateGame(dir, GameKind::Typical);
   const Snapshot before = snapshotOf(dir);
   RunResult result = runNightjob(dir.path(), listOptions());
-  std::vector<std::string> freed = dryRunDeletions();
-  ASSERT_EQ(freed.size(), 4u);
 
-  std::string expected;
-  auto staying = [&](int slot, const std::string& files = "") {
-    int day = 10 + slot % 10;
-    char line[120];
-    std::snprintf(line, sizeof line, "%2d  %-20s  02-%02d-1996  %7d  %d days left", slot,
-                  ("Player" + std::to_string(slot)).c_str(), day, 19 - day, 30 - (19 - day));
-    expected += line + (files.empty() ? "" : "  " + files) + "\n";
+  // The files of a removed slot are those the run deletes, sorted.
+  const std::map<int, std::string> removedFiles = {
+      {3, "3.plr 3_1.maz 3_2.maz"}, {7, "7.plr"}, {12, "12_1.maz 12_A.dat"}, {48, "48.plr 48_1.maz"}};
+  std::vector<std::string> freed = dryRunDeletions();
+  ASSERT_EQ(freed.size(), removedFiles.size());
+  auto deleted = freed.begin();
+  for (const auto& [slot, files] : removedFiles) EXPECT_EQ(wordsOf(files), wordsOf(*deleted++)) << slot;
+
+  std::string expected = "slot  name      last on     days  next run                 player files\n";
+  auto add = [&](int slot, const std::string& lastOn, int figure, const std::string& nextRun,
+                 const std::string& files) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%4d  %-8s  %s  %4d  %-23s  %s", slot, ("Player" + std::to_string(slot)).c_str(),
+                  lastOn.c_str(), figure, nextRun.c_str(), files.c_str());
+    std::string text = line;
+    expected += text.erase(text.find_last_not_of(' ') + 1) + "\n";
   };
-  auto removed = [&](int slot, const char* lastOn, int figure, const std::string& files) {
-    char line[120];
-    std::snprintf(line, sizeof line, "%2d  %-20s  %s  %7d  removed by the next run  ", slot,
-                  ("Player" + std::to_string(slot)).c_str(), lastOn, figure);
-    expected += line + files + "\n";
-  };
-  staying(1);
-  removed(3, "01-15-1995", 398, freed[0]);
-  staying(4);
-  staying(5, "5_1.maz 5.plr");
-  staying(6);
-  removed(7, "12-31-1992", 1142, freed[1]);
-  staying(8);
-  for (int slot = 10; slot <= 40; ++slot) {
-    if (slot == 12) {
-      removed(12, "01-15-1995", 398, freed[2]);
-    } else {
-      staying(slot, slot == 13 ? "13_1.maz" : "");
+  for (int slot = 1; slot <= 48; ++slot) {
+    if (removedFiles.count(slot) != 0) {
+      add(slot, slot == 7 ? "12-31-1992" : "01-15-1995", slot == 7 ? 1142 : 398, "removed by the next run",
+          removedFiles.at(slot));
+    } else if (slot != 2 && slot != 9 && slot <= 40) {
+      int day = 10 + slot % 10;
+      add(slot, "02-" + std::to_string(day) + "-1996", 19 - day, std::to_string(30 - (19 - day)) + " days left",
+          slot == 5    ? "5.plr 5_1.maz"
+          : slot == 13 ? "13_1.maz"
+                       : "");
     }
   }
-  removed(48, "01-15-1995", 398, freed[3]);
-  expected += "occupied: 39, vacant: 11, limit: 30\n";
+  expected += "occupied: 39, vacant: 11, limit: 30, removed by the next run: 4\n";
 
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, expected);
@@ -92,31 +101,156 @@ TEST(List, ATypicalGameShowsEachOccupiedSlotAsTheNextRunJudgesIt) {
   EXPECT_EQ(snapshotOf(dir), before);
 }
 
-TEST(List, NamesAndDatesAreEscapedAndFiguresWrittenAsTheRemovalLineHasThem) {
-  TempDir dir;
+// A roster whose names and dates hold bytes a terminal would take for
+// controls, a backslash, bytes of code page 437's upper half and a name
+// wider than its field once escaped; its player files of mixed case.
+void writeOddRoster(const TempDir& dir) {
   dir.write("limit.fil", "10.5\r\n");
   dir.write("user.maz", rosterOfSlots({{1, rosterRecord("Es\x1B"
                                                         "c\\ape\xFF",
                                                         "02-19-1996")},
                                        {2, rosterRecord(std::string("tab\there\0", 9), std::string(10, '\0'))},
-                                       {3, rosterRecord("Ahead", "03-01-1996")},
+                                       {3, rosterRecord("J\x81rgen", "03-01-1996")},
                                        {4, rosterRecord("Nonesuch", "01-01-1990")},
                                        {5, rosterRecord("none", "02-17-1996")}},
                                       "01-01-1980"));
-  for (const char* name : {"2.plr", "3_1.maz", "3_\x1B\\.x"}) dir.write(name, "player file");
-  RunResult result = runNightjob(dir.path(), listOptions());
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
-  const std::string padding(11, ' ');
-  const std::string lines12 =
-      " 1  Es\\x1Bc\\\\ape\\xFF" + padding + "  02-19-1996        0  10.5 days left\n" + " 2  tab\\x09here\\x00" +
-      padding + "  \\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00   728587  removed by the next run  2.plr\n";
-  const std::string line3 = " 3  Ahead" + std::string(15, ' ') + "  03-01-1996      -13  removed by the next run  ";
-  const std::string lines5 = " 5  none" + std::string(16, ' ') +
-                             "  02-17-1996        2  8.5 days left\n"
-                             "occupied: 4, vacant: 46, limit: 10.5\n";
-  // The two files of slot 3 come in the directory's order.
-  EXPECT_THAT(result.out, ::testing::AnyOf(lines12 + line3 + "3_1.maz 3_\\x1B\\\\.x\n" + lines5,
-                                           lines12 + line3 + "3_\\x1B\\\\.x 3_1.maz\n" + lines5));
+  for (const char* name : {"2.plr", "3_1.maz", "3_b.DAT", "3_A.dat", "3.PLR", "3_\x1B\\.x", "3_\x84.x"}) {
+    dir.write(name, "player file");
+  }
+}
+
+TEST(List, NamesAreTheGamesGlyphsInAUtf8LocaleElseEscapedAndTheColumnsAligned) {
+  const std::string zeros = "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00";
+  const std::string gap(37, ' ');
+  const std::string after(32, ' ');  // after a date, to the figures' column
+  struct Case {
+    const char* locale;
+    std::vector<std::string> lines;
+  };
+  // FF is code page 437's no-break space, 81 its u and 84 its a with diaeresis.
+  const Case cases[] = {
+      {"C",
+       {"slot  name              last on" + gap + "days  next run                 player files",
+        "   1  Es\\x1Bc\\\\ape\\xFF  02-19-1996" + after + "     0  10.5 days left",
+        "   2  tab\\x09here\\x00   " + zeros + "  728587  removed by the next run  2.plr",
+        "   3  J\\x81rgen         03-01-1996" + after +
+            "   -13  removed by the next run  3.PLR 3_\\x1B\\\\.x 3_1.maz 3_A.dat 3_b.DAT 3_\\x84.x",
+        "   5  none              02-17-1996" + after + "     2  8.5 days left"}},
+      {"C.UTF-8",
+       {"slot  name             last on" + gap + "days  next run                 player files",
+        "   1  Es\\x1Bc\\\\ape\u00A0    02-19-1996" + after + "     0  10.5 days left",
+        "   2  tab\\x09here\\x00  " + zeros + "  728587  removed by the next run  2.plr",
+        "   3  J\u00FCrgen           03-01-1996" + after +
+            "   -13  removed by the next run  3.PLR 3_\\x1B\\\\.x 3_1.maz 3_A.dat 3_b.DAT 3_\u00E4.x",
+        "   5  none             02-17-1996" + after + "     2  8.5 days left"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TempDir dir;
+    writeOddRoster(dir);
+    RunResult result = runNightjob(dir.path(), listOptions({}, c.locale));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\n";
+    EXPECT_EQ(result.out, expected + "occupied: 4, vacant: 46, limit: 10.5, removed by the next run: 2\n");
+  }
+}
+
+// What a command prints on standard output.
+std::string outputOf(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string output;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+  ::pclose(pipe);
+  return output;
+}
+
+// Parses the document with Python's json and prints, one line for each,
+// the top-level values, then for each slot its values with every string
+// as the code points of its characters.
+constexpr const char* kJsonReader = R"py(
+import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+points = lambda text: " ".join(str(ord(c)) for c in text)
+print(list(doc), doc["directory"], doc["today"], doc["limit"], doc["occupied"], doc["vacant"],
+      doc["removed_by_next_run"], sep="|")
+for s in doc["slots"]:
+    print(list(s), s["slot"], s["removed_by_next_run"], s["days"], s["days_left"], points(s["name"]),
+          points(s["last_on"]), ";".join(points(f) for f in s["player_files"]), sep="|")
+)py";
+
+// The code point of a glyph the console draws, from its UTF-8.
+long codePointOf(std::string_view utf8) {
+  auto byte = [&](std::size_t i) { return static_cast<long>(static_cast<unsigned char>(utf8[i])); };
+  if (utf8.size() == 1) return byte(0);
+  if (utf8.size() == 2) return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+  return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+}
+
+// The code points the document should give for bytes: U+0000 for a zero
+// byte, else the code page 437 glyph.
+std::string pointsOf(std::string_view bytes) {
+  std::string points;
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    points += (points.empty() ? "" : " ") + std::to_string(byte == 0 ? 0 : codePointOf(cp437Glyph(byte)));
+  }
+  return points;
+}
+
+TEST(List, AsJsonItIsOneDocumentAReaderParsesThatKeepsEveryByte) {
+  TempDir dir;
+  // Every byte value in the names, 16 to a slot, and in a date; a name
+  // ending in blanks, which are dropped.
+  std::map<int, std::string> records;
+  std::vector<std::string> names;
+  for (int slot = 1; slot <= 16; ++slot) {
+    std::string name;
+    for (int value = (slot - 1) * 16; value < slot * 16; ++value) name += static_cast<char>(value);
+    names.push_back(name + "|end");
+    records[slot] = rosterRecord(names.back(), "02-1" + std::to_string(slot % 10) + "-1996");
+  }
+  const std::string oddDate = std::string("\x00\x01\x7F\"\\\xFF\x80\x1B\n\r", 10);
+  records[17] = rosterRecord("Odd date  ", oddDate);
+  dir.write("limit.fil", "30.5\r\n");
+  dir.write("user.maz", rosterOfSlots(records, "01-01-1980"));
+  const std::vector<std::string> files = {"17.plr", "17_\x01\"\\\x7F\xFF.x", "17_1.maz", "3_1.maz"};
+  for (const std::string& name : files) dir.write(name, "player file");
+
+  TempDir out;
+  RunResult result = runNightjob(dir.path(), listOptions({"--json"}, "C"));
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  out.write("listing.json", result.out);
+  std::istringstream read(outputOf(shellQuote(NIGHTJOB_PYTHON) + " -c " + shellQuote(kJsonReader) + " " +
+                                   shellQuote((out / "listing.json").string())));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(read, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 18u) << result.out;
+
+  EXPECT_EQ(lines[0], "['directory', 'today', 'limit', 'slots', 'occupied', 'vacant', 'removed_by_next_run']|" +
+                          std::filesystem::canonical(dir.path()).string() + "|02-19-1996|30.5|17|33|1");
+  const std::string keys = "['slot', 'name', 'last_on', 'days', 'removed_by_next_run', 'days_left', 'player_files']|";
+  for (int slot = 1; slot <= 16; ++slot) {
+    SCOPED_TRACE(slot);
+    int figure = 19 - (10 + slot % 10);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%d|False|%d|%g|", slot, figure, 30.5 - figure);
+    EXPECT_EQ(lines[slot], keys + expected + pointsOf(names[slot - 1]) + "|" +
+                               pointsOf("02-1" + std::to_string(slot % 10) + "-1996") + "|" +
+                               (slot == 3 ? pointsOf("3_1.maz") : ""));
+  }
+  EXPECT_EQ(lines[17], keys + "17|True|728587|0|" + pointsOf("Odd date") + "|" + pointsOf(oddDate) + "|" +
+                           pointsOf(files[0]) + ";" + pointsOf(files[1]) + ";" + pointsOf(files[2]));
+
+  // The 256 byte values give 256 characters, none of them a control but
+  // the zero byte's, ASCII as itself, code page 437 above it.
+  std::set<std::string> characters;
+  for (int value = 0; value < 256; ++value) characters.insert(pointsOf(std::string(1, static_cast<char>(value))));
+  EXPECT_EQ(characters.size(), 256u);
+  EXPECT_EQ(pointsOf(std::string("\0\x01\x1F\x7F\x81\xFF A~", 9)), "0 9786 9660 8962 252 160 32 65 126");
 }
 
 TEST(List, ItChangesNothingAndWritesOnlyAfterReleasingTheLock) {
@@ -218,7 +352,7 @@ TEST(List, AHeldExclusiveLockKeepsItOutAndASharedOneDoesNot) {
   ASSERT_EQ(::flock(held, LOCK_SH), 0);
   RunResult listed = runNightjob(dir.path(), listOptions());
   EXPECT_EQ(listed.exitStatus, 0) << listed.err;
-  EXPECT_NE(listed.out.find("occupied: 39, vacant: 11, limit: 30\n"), std::string::npos);
+  EXPECT_NE(listed.out.find("occupied: 39, vacant: 11, limit: 30, removed by the next run: 4\n"), std::string::npos);
   EXPECT_EQ(runNightjob(dir.path(), gameRunOptions()).exitStatus, 75);
   ::close(held);
   EXPECT_EQ(snapshotOf(dir), before);
@@ -264,15 +398,18 @@ TEST(List, AFailureIsOnlyItsLineOnStandardErrorAndCreatesNothing) {
     populateGame(dir, GameKind::Typical);
     c.damage(dir);
     const Snapshot before = snapshotOf(dir);
-    RunResult result = runNightjob(dir.path(), listOptions());
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.out, "");
-    if (c.line.ends_with(": ")) {
-      EXPECT_EQ(result.err.rfind("nightjob: " + c.line, 0), 0u) << result.err;
-      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-      EXPECT_TRUE(result.err.ends_with("\n"));
-    } else {
-      EXPECT_EQ(result.err, "nightjob: " + c.line + "\n");
+    // The same as a JSON listing: no document, only the line.
+    for (const std::vector<std::string>& json : {std::vector<std::string>{}, {"--json"}}) {
+      RunResult result = runNightjob(dir.path(), listOptions(json));
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.out, "");
+      if (c.line.ends_with(": ")) {
+        EXPECT_EQ(result.err.rfind("nightjob: " + c.line, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(result.err.ends_with("\n"));
+      } else {
+        EXPECT_EQ(result.err, "nightjob: " + c.line + "\n");
+      }
     }
     EXPECT_EQ(snapshotOf(dir), before);
   }

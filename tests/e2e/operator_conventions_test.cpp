@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
+#include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 #include "version.h"
@@ -49,6 +52,70 @@ TEST(OperatorConventions, HelpAndManualTellHowToSeeEveryRemovalAndKeepADatedLog)
   for (const char* page : {".BR cron (8)", ".BR crontab (5)", ".BR systemd.timer (5)", ".BR flock (1)"}) {
     EXPECT_NE(seeAlso.find(page), std::string::npos) << page;
   }
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Each line of the example crontab, run as cron would run it on a game
+// directory without limit.fil: the log gets the date and the run's lines,
+// and the reason reaches the place the line promises.
+TEST(OperatorConventions, EachExampleCronLineKeepsADatedLogAndTellsWhyARunFailed) {
+  std::istringstream crontab(sourceFile("examples/nightjob.cron"));
+  const std::regex entry("^#?30 4 \\* \\* \\* root (.*)$");
+  std::vector<std::string> commands;
+  for (std::string line; std::getline(crontab, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, entry)) commands.push_back(match[1]);
+  }
+  ASSERT_EQ(commands.size(), 3u);
+  const std::string reason = "nightjob: limit.fil: No such file or directory\n";
+  for (std::size_t which = 0; which < commands.size(); ++which) {
+    SCOPED_TRACE(commands[which]);
+    TempDir game;
+    populateGame(game, GameKind::Typical);
+    std::filesystem::remove(game / "limit.fil");
+    TempDir logs;
+    std::string command = replaced(commands[which], "/usr/bin/nightjob", NIGHTJOB_BINARY);
+    command = replaced(command, "/srv/maze", game.path().string());
+    command = replaced(command, "/var/log/nightjob.log", (logs / "nightjob.log").string());
+    // The system log's place taken by standard output.
+    command = replaced(command, "| logger -t nightjob", "");
+    RunOptions options = gameRunOptions();
+    options.wrapper = {"sh", "-c", command, "sh"};
+    RunResult result = runNightjob(logs.path(), options);
+    const std::string report = "\r\nFile not found in module NIGHTJOB at address ";
+    if (which < 2) {
+      std::string log = logs.read("nightjob.log");
+      EXPECT_TRUE(std::regex_search(log, std::regex("^[A-Z][a-z][a-z] .* 1996\n"))) << log;
+      EXPECT_NE(log.find("old merchant:"), std::string::npos) << log;
+      EXPECT_NE(log.find(report), std::string::npos) << log;
+      // Left to cron, which mails it; or after the report in the log.
+      EXPECT_EQ(result.err, which == 0 ? reason : "");
+      EXPECT_EQ(log.ends_with(reason), which == 1) << log;
+    } else {
+      EXPECT_FALSE(logs.exists("nightjob.log"));
+      EXPECT_EQ(result.out.find('\r'), std::string::npos);
+      EXPECT_NE(result.out.find("File not found in module NIGHTJOB"), std::string::npos) << result.out;
+      EXPECT_TRUE(result.out.ends_with(reason)) << result.out;
+    }
+  }
+}
+
+// The manual's line for a user's own crontab is the README's.
+TEST(OperatorConventions, TheManualAndTheReadmeGiveOneUserCrontabLine) {
+  const std::regex userLine("(^|\n) *(30 4 \\* \\* \\* \\{[^\n]*)");
+  std::string readme = sourceFile("README.md");
+  std::string manual = replaced(sourceFile("man/nightjob.8"), "\\-", "-");
+  std::smatch inReadme;
+  std::smatch inManual;
+  ASSERT_TRUE(std::regex_search(readme, inReadme, userLine));
+  ASSERT_TRUE(std::regex_search(manual, inManual, userLine));
+  EXPECT_EQ(inManual[2].str(), inReadme[2].str());
+  EXPECT_NE(inReadme[2].str().find("/usr/local/bin/nightjob -C /srv/maze"), std::string::npos) << inReadme[2];
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed bin/nightjob share/man/man8/nightjob.8.gz lib/systemd/system/nightjob@.service
                   lib/systemd/system/nightjob@.timer share/doc/nightjob/LICENSE share/doc/nightjob/copyright
-                  share/doc/nightjob/changelog.gz share/doc/nightjob/examples/nightjob.cron)
+                  share/doc/nightjob/changelog.gz share/doc/nightjob/examples/nightjob.cron
+                  share/doc/nightjob/examples/nightjob.logrotate)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "cmake --install did not install ${installed}")
   endif()
@@ -37,14 +38,16 @@ if(NOT count EQUAL 1)
   message(FATAL_ERROR "cpack made ${count} packages: ${packages}")
 endif()
 
-# Debian 12 keeps units in /lib/systemd/system; the example crontab line is
-# documentation only, never a file cron would read.
+# Debian 12 keeps units in /lib/systemd/system; the example crontab lines and
+# logrotate file are documentation only, never files cron or logrotate would
+# read.
 run(dpkg-deb --contents ${packages})
 foreach(packaged "-rwxr-xr-x usr/bin/nightjob" "-rw-r--r-- usr/share/man/man8/nightjob.8.gz"
                  "-rw-r--r-- lib/systemd/system/nightjob@.service" "-rw-r--r-- lib/systemd/system/nightjob@.timer"
                  "-rw-r--r-- usr/share/doc/nightjob/copyright" "-rw-r--r-- usr/share/doc/nightjob/changelog.gz"
                  "-rw-r--r-- usr/share/doc/nightjob/LICENSE"
-                 "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.cron")
+                 "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.cron"
+                 "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.logrotate")
   string(REPLACE " " " root/root +[0-9]+ [-0-9]+ [0-9:]+ \\./" entry "${packaged}")
   if(NOT output MATCHES "(^|\n)${entry}\n")
     message(FATAL_ERROR "the package lacks ${packaged}:\n${output}")

@@ -1,7 +1,11 @@
 # Installs the build into a staging prefix and has systemd-analyze verify
 # the timer and service there, against the installed program and manual
-# page; any complaint fails, since verify exits 0 after a line it ignores.
-# Skipped where systemd-analyze does not exist.
+# page, for a directory that exists and for one that does not; any
+# complaint fails, since verify exits 0 after a line it ignores. The
+# service must leave a missing directory to nightjob, which names it in the
+# journal and exits 2, so its one writable path carries the "-" that makes
+# systemd pass over a path that does not exist. Skipped where
+# systemd-analyze does not exist.
 # Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -P verify_systemd_units.cmake
 find_program(SYSTEMD_ANALYZE systemd-analyze)
 if(NOT SYSTEMD_ANALYZE)
@@ -17,10 +21,26 @@ if(NOT status EQUAL 0)
 endif()
 set(ENV{MANPATH} ${WORK_DIR}/usr/share/man)
 set(units ${WORK_DIR}/usr/lib/systemd/system)
+file(STRINGS ${units}/nightjob@.service writable REGEX "^ReadWritePaths=")
+if(NOT writable STREQUAL "ReadWritePaths=-%f")
+  message(FATAL_ERROR "the service writes '${writable}', not ReadWritePaths=-%f")
+endif()
 execute_process(COMMAND ${SYSTEMD_ANALYZE} verify ${units}/nightjob@.timer ${units}/nightjob@.service
-                        nightjob@srv-maze.service
+                        nightjob@srv-maze.service nightjob@no-such-game-directory.service
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0 OR NOT output STREQUAL "")
   message(FATAL_ERROR "systemd-analyze verify (${status}):\n${output}")
+endif()
+
+# What the service then starts for a missing directory says so itself.
+file(STRINGS ${units}/nightjob@.service exec_start REGEX "^ExecStart=")
+string(REGEX REPLACE "^ExecStart=" "" command "${exec_start}")
+set(missing ${WORK_DIR}/no-such-game-directory)
+string(REPLACE "%f" ${missing} command "${command}")
+separate_arguments(command UNIX_COMMAND "${command}")
+execute_process(COMMAND ${command} INPUT_FILE /dev/null RESULT_VARIABLE status OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors)
+if(NOT status EQUAL 2 OR NOT output STREQUAL "" OR NOT errors STREQUAL "nightjob: ${missing}: No such file or directory\n")
+  message(FATAL_ERROR "the service's command for a missing directory (${status}):\n${output}${errors}")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
