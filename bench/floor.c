@@ -1,13 +1,16 @@
 /* The floor of a maintenance run: only the calls that any run must make, in
  * the game directory it is started in, without name matching, failure
  * reports or a screen. It reads daily2.fil and limit.fil, copies the roster
- * with the same shell command as the run and compares the copy, reads and
- * writes back the 50 slots, lists the directory once when it has player
- * files to delete and deletes exactly those a run deletes (N_*.* when N_1.maz
- * is there, and N.plr), writes one line for each re-roll line and removal,
- * and puts daily2.fil in place through a flushed temporary file and a
- * flushed directory. The names are those the benchmark stores the files
- * under.
+ * with the same shell command as the run and compares the copy, reads the
+ * 50 slots, lists the directory once when it has player files to delete and
+ * deletes exactly those a run deletes (N_*.* when N_1.maz is there, N_1.maz
+ * last of them, and N.plr), writes each slot back, writes one line for each
+ * re-roll line and removal, and puts daily2.fil in place through a flushed
+ * temporary file and a flushed directory. It flushes what every run that a
+ * power cut must not harm flushes: the backup and the directory after the
+ * copy; for each freed slot, the directory before N_1.maz goes when other
+ * files went before it and after the slot's deletes, then the slot's record
+ * (fdatasync). The names are those the benchmark stores the files under.
  *
  * Build: cc -O2 -o floor bench/floor.c */
 #define _GNU_SOURCE
@@ -63,7 +66,12 @@ static long dayOfField(const char* field) {
   return dayNumber(atol(text + 6), atol(text), atol(text + 3));
 }
 
-static void backUpRoster(void) {
+static void flush(int fd, const char* what) {
+  if (fsync(fd) != 0) die(what);
+}
+
+/* The copy, compared, and then flushed with the directory open on `directory`. */
+static void backUpRoster(int directory) {
   char* const argv[] = {"sh", "-c", "cp 'user.maz' 'user.bak'", NULL};
   pid_t child;
   if (posix_spawn(&child, "/bin/sh", NULL, NULL, argv, environ) != 0) die("posix_spawn");
@@ -72,51 +80,81 @@ static void backUpRoster(void) {
 
   char roster[4096], backup[4096];
   long rosterBytes = readSmallFile("user.maz", roster, sizeof roster);
-  long backupBytes = readSmallFile("user.bak", backup, sizeof backup);
-  if (rosterBytes != backupBytes || memcmp(roster, backup, (size_t)rosterBytes) != 0) {
+  int fd = open("user.bak", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) die("user.bak");
+  ssize_t backupBytes = read(fd, backup, sizeof backup);
+  if (backupBytes != rosterBytes || memcmp(roster, backup, (size_t)rosterBytes) != 0) {
     fputs("floor: user.bak is not a copy of user.maz\n", stderr);
     exit(1);
   }
+  flush(fd, "fsync user.bak");
+  close(fd);
+  flush(directory, "fsync .");
 }
 
-/* Whether `name` is a player file of slot `slot` that a run deletes. */
-static int isPlayerFile(const char* name, int slot, int hasMaze) {
-  char own[16];
-  snprintf(own, sizeof own, "%d.plr", slot);
-  if (strcasecmp(name, own) == 0) return 1;
-  snprintf(own, sizeof own, "%d_", slot);
-  return hasMaze && strncasecmp(name, own, strlen(own)) == 0;
+/* Whether `name` is the N_1.maz of slot `slot`. */
+static int isFirstMaze(const char* name, int slot) {
+  char first[16];
+  snprintf(first, sizeof first, "%d_1.maz", slot);
+  return strcasecmp(name, first) == 0;
 }
 
-/* One listing of the directory; the player files of each freed slot are
- * deleted after its removal line. */
-static void deletePlayerFiles(const int* freed, int count, const char lines[][80]) {
+/* The names of the directory that begin with a digit, one listing, each
+ * ended by a zero byte; `maze` marks the slots whose N_1.maz is there. */
+static char* listPlayerFiles(size_t* used, int* maze) {
   DIR* dir = opendir(".");
   if (dir == NULL) die("opendir");
-  size_t used = 0, room = 1 << 16;
+  size_t room = 1 << 16;
   char* names = malloc(room);
-  int maze[SLOTS + 1] = {0};
+  *used = 0;
   for (struct dirent* entry; (entry = readdir(dir)) != NULL;) {
     if (entry->d_name[0] == '.' || entry->d_type != DT_REG) continue;
     size_t length = strlen(entry->d_name) + 1;
     /* Only names that begin with a digit can be player files. */
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    if (used + length > room) names = realloc(names, room *= 2);
-    memcpy(names + used, entry->d_name, length);
-    used += length;
+    if (*used + length > room) names = realloc(names, room *= 2);
+    memcpy(names + *used, entry->d_name, length);
+    *used += length;
     int slot = atoi(entry->d_name);
-    char first[16];
-    snprintf(first, sizeof first, "%d_1.maz", slot);
-    if (slot >= 1 && slot <= SLOTS && strcasecmp(entry->d_name, first) == 0) maze[slot] = 1;
+    if (slot >= 1 && slot <= SLOTS && isFirstMaze(entry->d_name, slot)) maze[slot] = 1;
   }
   closedir(dir);
-  for (int i = 0; i < count; ++i) {
-    say(lines[i]);
-    for (size_t at = 0; at < used; at += strlen(names + at) + 1) {
-      if (isPlayerFile(names + at, freed[i], maze[freed[i]]) && unlink(names + at) != 0) die("unlink");
+  return names;
+}
+
+static void deleteFile(const char* name) {
+  if (unlink(name) != 0) die("unlink");
+}
+
+/* The player files of a freed slot, N_1.maz after the pattern's others, the
+ * directory flushed before it when others went and once all are gone. */
+static void deleteSlotFiles(const char* names, size_t used, int slot, int hasMaze, int directory) {
+  int deleted = 0;
+  const char* firstMaze = NULL;
+  char own[16];
+  snprintf(own, sizeof own, "%d_", slot);
+  for (size_t at = 0; hasMaze && at < used; at += strlen(names + at) + 1) {
+    if (strncasecmp(names + at, own, strlen(own)) != 0) continue;
+    if (isFirstMaze(names + at, slot)) {
+      firstMaze = names + at;
+    } else {
+      deleteFile(names + at);
+      ++deleted;
     }
   }
-  free(names);
+  if (firstMaze != NULL) {
+    if (deleted > 0) flush(directory, "fsync .");
+    deleteFile(firstMaze);
+    ++deleted;
+  }
+  snprintf(own, sizeof own, "%d.plr", slot);
+  for (size_t at = 0; at < used; at += strlen(names + at) + 1) {
+    if (strcasecmp(names + at, own) == 0) {
+      deleteFile(names + at);
+      ++deleted;
+    }
+  }
+  if (deleted > 0) flush(directory, "fsync .");
 }
 
 int main(void) {
@@ -130,28 +168,43 @@ int main(void) {
   readSmallFile("Daily2.fil", daily, sizeof daily);
   for (int line = 0; line < 6; ++line) say("old merchant: 42 \r\n");
 
-  backUpRoster();
+  int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) die(".");
+  backUpRoster(directory);
 
   readSmallFile("limit.fil", limitText, sizeof limitText);
   long limit = atol(limitText);
   int fd = open("user.maz", O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) die("user.maz");
-  int freed[SLOTS], count = 0;
-  static char lines[SLOTS][80];
+  static char records[SLOTS][RECORD];
+  int freed[SLOTS + 1] = {0}, count = 0;
   for (int slot = 1; slot <= SLOTS; ++slot) {
-    char record[RECORD];
-    off_t at = (off_t)(slot - 1) * RECORD;
-    if (pread(fd, record, RECORD, at) != RECORD) die("pread");
+    char* record = records[slot - 1];
+    if (pread(fd, record, RECORD, (off_t)(slot - 1) * RECORD) != RECORD) die("pread");
     long year = atol((char[]){record[26], record[27], record[28], record[29], '\0'});
     if (memcmp(record, "None", 4) != 0 && (year < 1993 || labs(todayNumber - dayOfField(record + 20)) > limit)) {
-      snprintf(lines[count], sizeof lines[count], "Removed: %.20s last on:%.10s # days: 1 \r\n", record, record + 20);
-      freed[count++] = slot;
+      freed[slot] = 1;
+      ++count;
+    }
+  }
+  size_t used = 0;
+  int maze[SLOTS + 1] = {0};
+  char* names = count > 0 ? listPlayerFiles(&used, maze) : NULL;
+  for (int slot = 1; slot <= SLOTS; ++slot) {
+    char* record = records[slot - 1];
+    off_t at = (off_t)(slot - 1) * RECORD;
+    if (freed[slot]) {
+      char line[80];
+      snprintf(line, sizeof line, "Removed: %.20s last on:%.10s # days: 1 \r\n", record, record + 20);
+      say(line);
+      deleteSlotFiles(names, used, slot, maze[slot], directory);
       memcpy(record, "None                ", 20);
       memcpy(record + 20, today, 10);
     }
     if (pwrite(fd, record, RECORD, at) != RECORD) die("pwrite");
+    if (freed[slot] && fdatasync(fd) != 0) die("fdatasync user.maz");
   }
-  if (count > 0) deletePlayerFiles(freed, count, lines);
+  free(names);
   close(fd);
 
   int temporary = open(".daily2.fil.floor", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -161,8 +214,7 @@ int main(void) {
   if (write(temporary, contents, (size_t)length) != length || fsync(temporary) != 0) die("write");
   close(temporary);
   if (rename(".daily2.fil.floor", "Daily2.fil") != 0) die("rename");
-  int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0 || fsync(directory) != 0) die("fsync .");
+  flush(directory, "fsync .");
   close(directory);
   return 0;
 }

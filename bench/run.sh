@@ -4,7 +4,10 @@
 # make, in the same directory (the backup through sh -c "cp ...", its
 # comparison, the 50 slots read and written back, one listing and the
 # deletes when players are freed, daily2.fil through a flushed temporary
-# file and rename, the directory flushed). Run and floor are timed with
+# file and rename, the directory flushed), and the flushes that every run
+# a power cut must not harm makes (the backup and the directory after the
+# copy; for each freed slot the directory around its deletes and its
+# record). Run and floor are timed with
 # hyperfine in rounds that alternate which goes first, on the same directory
 # restored before every run, so a machine whose speed drifts moves both;
 # the ratio is the median of the rounds' ratios of medians. System calls
@@ -141,6 +144,7 @@ done
 # and what the shell and the copy made.
 syscall_summary() {
   awk '
+    function count(calls, name) { return name in calls ? calls[name] : 0 }
     NR == 1 { main = $1 }
     { call = $2; sub(/\(.*/, "", call) }
     call ~ /^[a-z_0-9]+$/ && $1 == main { own[call]++; total++ }
@@ -155,7 +159,7 @@ syscall_summary() {
     END {
       printf "  roster pass: %d pread64, %d pwrite64 on user.maz\n", roster["pread64"], roster["pwrite64"]
       printf "  text files: daily2.fil %d read, %d write; limit.fil %d read\n", daily["read"], daily["write"], limit["read"]
-      printf "  name lookups (lstat): %d; directory listings: %d; unlink: %d; fsync: %d\n", lookups, listings, own["unlink"], own["fsync"]
+      printf "  name lookups (lstat): %d; directory listings: %d; unlink: %d; fsync: %d; fdatasync: %d\n", lookups, listings, count(own, "unlink"), count(own, "fsync"), count(own, "fdatasync")
       printf "  console writes: %d\n", console
       printf "  all system calls of the run itself: %d (the shell and the copy: %d more)\n", total, children
       print "  system calls by kind:"

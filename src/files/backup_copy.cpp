@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 
+#include "files/closing.h"
 #include "files/data_file.h"
+#include "files/directory_flush.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
 #include "platform/write_all.h"
@@ -16,17 +18,6 @@ namespace {
 // Both files are gone through this much at a time, whatever their length.
 constexpr std::size_t kPiece = 4096;
 using Piece = std::array<char, kPiece>;
-
-// Closes a descriptor of the program's own when it goes out of scope.
-struct Closing {
-  Closing(Platform& platform, int fd) : platform(platform), fd(fd) {}
-  Closing(const Closing&) = delete;
-  Closing& operator=(const Closing&) = delete;
-  ~Closing() { platform.close(fd); }
-
-  Platform& platform;
-  int fd;
-};
 
 // Fills `piece` from the file, short only at its end; the count of bytes.
 std::size_t readPiece(Platform& platform, int fd, Piece& piece, const std::string& name, const CallSite& site) {
@@ -47,7 +38,7 @@ std::size_t readPiece(Platform& platform, int fd, Piece& piece, const std::strin
 }  // namespace
 
 void checkBackupCopy(Platform& platform, Directory& directory, const std::string& rosterName,
-                     const std::string& backupName, const CallSite& site) {
+                     const std::string& backupName, int directoryFd, const CallSite& site) {
   DirectoryEntry roster = existingDataFile(directory, directory.resolve(rosterName, false, site), site);
   std::optional<DirectoryEntry> backup = directory.find(directory.resolve(backupName, false, site), site);
   if (!backup) raiseNotACopy(backupName, site);
@@ -66,8 +57,13 @@ void checkBackupCopy(Platform& platform, Directory& directory, const std::string
         !std::equal(fromRoster.begin(), fromRoster.begin() + static_cast<std::ptrdiff_t>(count), fromBackup.begin())) {
       raiseNotACopy(backup->name, site);
     }
-    if (count < kPiece) return;
+    if (count < kPiece) break;
   }
+  // The copy command flushes nothing, and the check read the page cache:
+  // the backup and its entry reach the disk before any removal may.
+  SysResult synced = platform.fsync(backupFile.fd);
+  if (synced.failed()) raiseFailure(transferFailure(synced.error), site, {backup->name, errorText(synced.error)});
+  flushDirectory(platform, directoryFd, site);
 }
 
 void copyDataFile(Platform& platform, const std::string& from, const std::string& to, const CallSite& site) {

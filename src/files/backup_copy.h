@@ -16,9 +16,11 @@ inline constexpr const char* kNotACopy = "not a copy of user.maz after the copy 
 // both regular files, compared a bounded piece at a time. "Path/File access
 // error" when the backup is missing, not a regular file or holds other
 // bytes; a roster that cannot be read gives the failure of a data file
-// opened for reading.
+// opened for reading. A backup that holds them is then flushed to disk, and
+// after it the directory open on `directoryFd`; a refused flush of the
+// backup is the failure of a refused write of it.
 void checkBackupCopy(Platform& platform, Directory& directory, const std::string& rosterName,
-                     const std::string& backupName, const CallSite& site = CallSite::current());
+                     const std::string& backupName, int directoryFd, const CallSite& site = CallSite::current());
 
 // Copies the bytes of the data file `from` into `to` (created or cut to
 // length 0), a bounded piece at a time: what the copy command does, for a

@@ -1,5 +1,8 @@
 #include "files/pattern_delete.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "files/read_only.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
@@ -23,13 +26,40 @@ void checkDeletable(const FileChannel& channel, const DirectoryEntry& entry, con
   raiseFailure(FailureNumber::FileNotFound, site, {std::string(pattern), "no file to delete"});
 }
 
+// The matches in the order they are deleted: the entry the plain name
+// `last` finds moved behind the others, when it is one of them.
+struct DeleteOrder {
+  std::vector<DirectoryEntry> matches;
+  bool endsWithLast = false;
+};
+
+DeleteOrder deleteOrder(Directory& directory, std::string_view pattern, std::string_view last, const CallSite& site) {
+  DeleteOrder order{directory.matching(directory.resolve(pattern, true, site), site)};
+  if (last.empty()) return order;
+  std::optional<DirectoryEntry> found = directory.find(directory.resolve(last, false, site), site);
+  if (!found) return order;
+  auto at = std::find_if(order.matches.begin(), order.matches.end(),
+                         [&](const DirectoryEntry& entry) { return entry.name == found->name; });
+  if (at == order.matches.end()) return order;
+  std::rotate(at, at + 1, order.matches.end());
+  order.endsWithLast = true;
+  return order;
+}
+
 }  // namespace
 
+std::vector<DirectoryEntry> matchesInDeleteOrder(Directory& directory, std::string_view pattern, std::string_view last,
+                                                 const CallSite& site) {
+  return deleteOrder(directory, pattern, last, site).matches;
+}
+
 void patternDelete(Platform& platform, Directory& directory, const FileChannel& channel, std::string_view pattern,
-                   const CallSite& site) {
-  std::vector<DirectoryEntry> matches = directory.matching(directory.resolve(pattern, true, site), site);
-  if (matches.empty()) raiseNothingToDelete(pattern, site);
-  for (const DirectoryEntry& entry : matches) {
+                   std::string_view last, const std::function<void()>& beforeLast, const CallSite& site) {
+  DeleteOrder order = deleteOrder(directory, pattern, last, site);
+  if (order.matches.empty()) raiseNothingToDelete(pattern, site);
+  for (const DirectoryEntry& entry : order.matches) {
+    bool lastAfterOthers = order.endsWithLast && &entry == &order.matches.back() && order.matches.size() > 1;
+    if (lastAfterOthers && beforeLast) beforeLast();
     checkDeletable(channel, entry, site);
     SysResult removed = platform.unlink(entry.name);
     if (removed.failed()) raiseFailure(deleteFailure(removed.error), site, {entry.name, errorText(removed.error)});

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "failure/run_failure.h"
 #include "files/directory.h"
@@ -10,11 +12,20 @@
 namespace nightjob {
 
 // Deletes every ordinary file that the name or DOS wildcard pattern matches,
-// in directory order. "File not found" when nothing may be deleted, "File
-// already open" for the file open on the channel, "Path/File access error"
-// at a read-only match; a failure leaves the later matches in place.
+// in directory order, except that the entry the plain name `last` finds
+// (when one of the matches) goes after all the others, and `beforeLast` is
+// called just before it when anything was deleted before it. "File not
+// found" when nothing may be deleted, "File already open" for the file open
+// on the channel, "Path/File access error" at a read-only match; a failure
+// leaves the later matches in place.
 void patternDelete(Platform& platform, Directory& directory, const FileChannel& channel, std::string_view pattern,
+                   std::string_view last = {}, const std::function<void()>& beforeLast = {},
                    const CallSite& site = CallSite::current());
+
+// The matches of the name or pattern in the order patternDelete deletes
+// them, with `last` as there.
+std::vector<DirectoryEntry> matchesInDeleteOrder(Directory& directory, std::string_view pattern, std::string_view last,
+                                                 const CallSite& site);
 
 // The checks a plain-name delete makes, without deleting: the entry that
 // would be deleted. The name checks of name resolution, "File not found"

@@ -131,12 +131,24 @@ void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& si
 void RecordFile::write(std::int32_t n, std::span<const char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
   SysResult put = platform_.pwrite(channel_.handle, record.data(), record.size(), position);
-  bool full =
-      put.failed() ? refusalOf(put.error) == Refusal::DiskFull : static_cast<std::size_t>(put.value) < record.size();
-  if (full) {
+  if (put.failed()) raiseRefusedWrite(put.error, site);
+  if (static_cast<std::size_t>(put.value) < record.size()) raiseRefusedWrite(ENOSPC, site);
+  channel_.currentRecord = n;
+}
+
+void RecordFile::flush(const CallSite& site) {
+  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+  if (channel_.mode != ChannelMode::Record)
+    raiseFailure(FailureNumber::BadFileMode, site, {channel_.storedName, "not a record file"});
+  SysResult synced = platform_.fdatasync(channel_.handle);
+  if (synced.failed()) raiseRefusedWrite(synced.error, site);
+}
+
+void RecordFile::raiseRefusedWrite(int error, const CallSite& site) {
+  if (refusalOf(error) == Refusal::DiskFull) {
     // The bytes taken stay; the channel is released at once, and a new
     // file's temporary file goes.
-    FailureDetail detail{channel_.storedName, errorText(put.failed() ? put.error : ENOSPC)};
+    FailureDetail detail{channel_.storedName, errorText(error)};
     platform_.close(channel_.handle);
     if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
     channel_ = FileChannel{};
@@ -144,11 +156,8 @@ void RecordFile::write(std::int32_t n, std::span<const char> record, const CallS
   }
   // A file opened for reading only refuses the write with EBADF; what
   // matters to the operator is why it was opened so.
-  if (put.failed()) {
-    raiseFailure(recordTransferFailure(put.error), site,
-                 {channel_.storedName, channel_.readOnly ? "read-only" : errorText(put.error)});
-  }
-  channel_.currentRecord = n;
+  raiseFailure(recordTransferFailure(error), site,
+               {channel_.storedName, channel_.readOnly ? "read-only" : errorText(error)});
 }
 
 void RecordFile::close(const CallSite& site) {

@@ -59,6 +59,12 @@ class RecordFile {
   // and gives "Disk full"; a read-only file gives "Path/File access error".
   void write(std::int32_t n, std::span<const char> record, const CallSite& site = CallSite::current());
 
+  // Flushes the records written so far to disk (fdatasync). "Bad file name
+  // or number" on a closed channel, "Bad file mode" on a text file; a
+  // refusal is the failure that a refused write gives, "Disk full" (the
+  // channel released at once) when the disk cannot take them.
+  void flush(const CallSite& site = CallSite::current());
+
   // Closes the record file on the channel, if one is open there; a new
   // file is then moved into place.
   void close(const CallSite& site = CallSite::current());
@@ -69,6 +75,10 @@ class RecordFile {
 
   // The checks every open makes before it asks the system; the name resolved.
   ResolvedName checkOpen(std::string_view name, int recordLength, const CallSite& site);
+
+  // The failure of a write or flush of the open file that the system
+  // refused with `error`.
+  [[noreturn]] void raiseRefusedWrite(int error, const CallSite& site);
 
   // The checks of a read or write of record n with a buffer of `length`
   // bytes, and the byte position of the record.

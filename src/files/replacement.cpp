@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 
-#include <cerrno>
-
+#include "files/closing.h"
+#include "files/directory_flush.h"
 #include "files/letter_case.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
@@ -51,12 +51,8 @@ void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::
   // The rename itself must reach the disk before the run goes on.
   SysResult dir = platform.open(".", O_RDONLY | O_DIRECTORY, 0);
   if (dir.failed()) raiseFailure(transferFailure(dir.error), site, {".", errorText(dir.error)});
-  SysResult dirSynced = platform.fsync(static_cast<int>(dir.value));
-  platform.close(static_cast<int>(dir.value));
-  // EINVAL: the file system keeps no directory to flush.
-  if (dirSynced.failed() && dirSynced.error != EINVAL) {
-    raiseFailure(transferFailure(dirSynced.error), site, {".", errorText(dirSynced.error)});
-  }
+  Closing directoryFile{platform, static_cast<int>(dir.value)};
+  flushDirectory(platform, directoryFile.fd, site);
 }
 
 }  // namespace nightjob

@@ -235,10 +235,9 @@ SysResult DryRunPlatform::pwrite(int fd, const void* buffer, std::size_t count, 
   return {static_cast<long>(count), 0};
 }
 
-SysResult DryRunPlatform::fsync(int fd) {
-  if (descriptorOf(fd) != nullptr) return kDone;
-  return target().fsync(fd);
-}
+SysResult DryRunPlatform::fsync(int /*fd*/) { return kDone; }
+
+SysResult DryRunPlatform::fdatasync(int /*fd*/) { return kDone; }
 
 SysResult DryRunPlatform::fstat(int fd, FileInfo& info) {
   Descriptor* descriptor = descriptorOf(fd);

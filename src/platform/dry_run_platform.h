@@ -62,8 +62,9 @@ class DryRunPlatform final : public ForwardingPlatform {
   SysResult write(int fd, const void* buffer, std::size_t count) override;
   SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override;
   SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
-  // Succeeds on the run's descriptors without flushing anything.
+  // Succeed at once on every descriptor: a dry run flushes nothing.
   SysResult fsync(int fd) override;
+  SysResult fdatasync(int fd) override;
   SysResult fstat(int fd, FileInfo& info) override;
   SysResult fchmod(int fd, unsigned mode) override;
   // Gives the overlay's file the owner and group, as root may.

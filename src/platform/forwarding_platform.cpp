@@ -19,6 +19,7 @@ SysResult ForwardingPlatform::pwrite(int fd, const void* buffer, std::size_t cou
   return target_.pwrite(fd, buffer, count, offset);
 }
 SysResult ForwardingPlatform::fsync(int fd) { return target_.fsync(fd); }
+SysResult ForwardingPlatform::fdatasync(int fd) { return target_.fdatasync(fd); }
 SysResult ForwardingPlatform::fstat(int fd, FileInfo& info) { return target_.fstat(fd, info); }
 SysResult ForwardingPlatform::fchmod(int fd, unsigned mode) { return target_.fchmod(fd, mode); }
 SysResult ForwardingPlatform::fchown(int fd, uid_t owner, gid_t group) { return target_.fchown(fd, owner, group); }

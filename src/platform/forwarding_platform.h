@@ -26,6 +26,7 @@ class ForwardingPlatform : public Platform {
   SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override;
   SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
   SysResult fsync(int fd) override;
+  SysResult fdatasync(int fd) override;
   SysResult fstat(int fd, FileInfo& info) override;
   SysResult fchmod(int fd, unsigned mode) override;
   SysResult fchown(int fd, uid_t owner, gid_t group) override;

@@ -74,6 +74,9 @@ class Platform {
   virtual SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) = 0;
   virtual SysResult pwrite(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
   virtual SysResult fsync(int fd) = 0;
+  // Flushes the file's data, and only what of its metadata reading it back
+  // needs, to disk.
+  virtual SysResult fdatasync(int fd) = 0;
   virtual SysResult fstat(int fd, FileInfo& info) = 0;
   virtual SysResult fchmod(int fd, unsigned mode) = 0;
   virtual SysResult fchown(int fd, uid_t owner, gid_t group) = 0;

@@ -94,6 +94,10 @@ class PosixPlatform final : public Platform {
     return resultOf(retrying([&] { return ::fsync(fd); }));
   }
 
+  SysResult fdatasync(int fd) override {
+    return resultOf(retrying([&] { return ::fdatasync(fd); }));
+  }
+
   SysResult fstat(int fd, FileInfo& info) override {
     struct stat st {};
     SysResult result = resultOf(::fstat(fd, &st));

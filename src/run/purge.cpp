@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "files/directory_flush.h"
 #include "files/pattern_delete.h"
 #include "run/calendar.h"
 #include "run/dry_run_lines.h"
@@ -22,10 +23,19 @@ void showRemoval(Console& console, const RosterRecord& record, float figure) {
   console.writeNumberLine(figure);
 }
 
+// Deletes the slot's files, the probed N_1.maz after the pattern's other
+// matches so that a run stopped half way still finds it and deletes the
+// rest next time; the directory is flushed before N_1.maz goes and once
+// all are gone, so that no delete is lost behind a later one.
 void deletePlayerFiles(Services& services, float slot) {
-  forPlayerFilePatterns(services.directory, slot, [&](const Text& pattern) {
-    patternDelete(services.platform, services.directory, services.channel, pattern);
+  int directoryFd = services.workingDirectory.fd;
+  auto flush = [&] { flushDirectory(services.platform, directoryFd, CallSite::current()); };
+  bool deleted = false;
+  forPlayerFilePatterns(services.directory, slot, [&](const Text& pattern, const Text& probed) {
+    patternDelete(services.platform, services.directory, services.channel, pattern, probed, flush);
+    deleted = true;
   });
+  if (deleted) flush();
 }
 
 // A dry run names, after the removal line, the files the deletes took.
@@ -36,6 +46,19 @@ void deletePlayerFilesOf(Services& services, float slot) {
   services.wouldDelete.show(services.platform, services.console, *services.dryRun);
 }
 
+// Judges the occupied slot in the record buffer and, when it is to be
+// freed, shows its removal line, deletes its files and makes the record
+// vacant. Whether it was freed.
+bool freeSlot(RunState& state, Services& services, float slot) {
+  RosterRecord& record = state.record;
+  SlotVerdict verdict = judgeSlot(state, record);
+  if (!verdict.freed) return false;
+  showRemoval(services.console, record, verdict.figure);
+  makeVacant(record, services.platform);
+  deletePlayerFilesOf(services, slot);
+  return true;
+}
+
 }  // namespace
 
 SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const CallSite& site) {
@@ -44,12 +67,14 @@ SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const C
   return SlotVerdict{figure, verdict.tooOld || std::fabs(figure) > state.inactivityLimit};
 }
 
-void forPlayerFilePatterns(Directory& directory, float slot, const std::function<void(const Text& pattern)>& each) {
+void forPlayerFilePatterns(Directory& directory, float slot,
+                           const std::function<void(const Text& pattern, const Text& probed)>& each) {
   Text number = slotText(slot);
   Text nul = characterOf(0);
-  if (presenceProbe(directory, join(join(number, "_1.maz"), nul)) == 0) each(join(number, "_*.*"));
+  Text firstMaze = join(number, "_1.maz");
+  if (presenceProbe(directory, join(firstMaze, nul)) == 0) each(join(number, "_*.*"), firstMaze);
   Text playerFile = join(number, ".plr");
-  if (presenceProbe(directory, join(playerFile, nul)) == 0) each(playerFile);
+  if (presenceProbe(directory, join(playerFile, nul)) == 0) each(playerFile, playerFile);
 }
 
 void readInactivityLimit(RunState& state, Services& services) {
@@ -68,15 +93,10 @@ void inactivePlayerPurge(RunState& state, Services& services) {
   requireWholeRoster(roster.size(), services.channel.storedName);
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), record.bytes);
-    if (!isVacant(record)) {
-      SlotVerdict verdict = judgeSlot(state, record);
-      if (verdict.freed) {
-        showRemoval(services.console, record, verdict.figure);
-        makeVacant(record, services.platform);
-        deletePlayerFilesOf(services, slot);
-      }
-    }
+    bool freed = !isVacant(record) && freeSlot(state, services, slot);
     roster.write(recordNumberOf(slot), record.bytes);
+    // A slot that stays is written back as it was read.
+    if (freed) roster.flush();
   }
   roster.close();
 }

@@ -21,17 +21,22 @@ struct SlotVerdict {
 SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const CallSite& site = CallSite::current());
 
 // Calls `each` with every name or pattern the purge deletes for a freed
-// slot, in its order: N_*.* when N_1.maz is present, then N.plr when it is
-// present.
-void forPlayerFilePatterns(Directory& directory, float slot, const std::function<void(const Text& pattern)>& each);
+// slot, in its order, and the name whose presence let it go, whose entry
+// is deleted after the pattern's other matches: N_*.* when N_1.maz is
+// present, then N.plr when it is present.
+void forPlayerFilePatterns(Directory& directory, float slot,
+                           const std::function<void(const Text& pattern, const Text& probed)>& each);
 
 // The inactivity limit: the first number item of limit.fil.
 void readInactivityLimit(RunState& state, Services& services);
 
 // Stage 6: reads the inactivity limit from limit.fil, then visits the 50
 // slots of user.maz in order, freeing those whose player was last on too
-// far from today: a removal line at row 22, the slot made vacant, the
-// player's files deleted. Every slot is written back.
+// far from today: a removal line at row 22, the player's files deleted, the
+// slot made vacant. Every slot is written back. The deletes of a freed slot
+// reach the disk before its vacant record, and the record before the next
+// slot is read, so a power cut leaves at most the slot at the cut half
+// freed, and the next run frees it again.
 void inactivePlayerPurge(RunState& state, Services& services);
 
 }  // namespace nightjob

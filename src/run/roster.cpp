@@ -60,7 +60,7 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
     directory.noteCreated(backupName);
   }
   // Nobody is removed without a backup of the roster as it stood.
-  checkBackupCopy(services.platform, directory, roster.name, backupName);
+  checkBackupCopy(services.platform, directory, roster.name, backupName, services.workingDirectory.fd);
 }
 
 }  // namespace nightjob

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "files/pattern_delete.h"
 #include "files/text_file.h"
 #include "platform/refusal.h"
 #include "platform/write_all.h"
@@ -36,9 +37,8 @@ std::string plainNumber(float value) {
 // The names a dry run gives for the slot's deletes, in its order.
 std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
   std::vector<std::string> names;
-  forPlayerFilePatterns(directory, slot, [&](const Text& pattern) {
-    CallSite site = CallSite::current();
-    for (const DirectoryEntry& entry : directory.matching(directory.resolve(pattern, true, site), site)) {
+  forPlayerFilePatterns(directory, slot, [&](const Text& pattern, const Text& probed) {
+    for (const DirectoryEntry& entry : matchesInDeleteOrder(directory, pattern, probed, CallSite::current())) {
       names.push_back(entry.name);
     }
   });

@@ -1,10 +1,9 @@
 // Every system call of one kind that a run makes on its game directory (or
 // on standard output) fails in turn, with each of ENOSPC, EIO, EACCES and
-// EMFILE: opens, reads, writes, positioned reads and writes, flushes,
-// deletes, renames and directory reads, injected by strace into the built
-// binary. Each run ends with the failure its service names for that refusal
-// (or, for the console, goes on without the lost output) and leaves the
-// files as the failure handling promises.
+// EMFILE: opens, reads, writes, positioned reads and writes, flushes (of
+// files, of the roster's data, of the directory), deletes, renames and
+// directory reads, injected by strace into the built binary. Each run ends with the failure its service names for that
+// refusal (or, for the console, goes on without the lost output) and leaves the files as the failure handling promises.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -132,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Syscalls, FaultInjection,
                              {GameKind::Typical, "openat", 2},
                              {GameKind::Typical, "write", 4},
                              {GameKind::Typical, "pwrite64", 4},
-                             {GameKind::Typical, "fsync"},
+                             {GameKind::Typical, "fsync", 2},
+                             {GameKind::Typical, "fdatasync"},
                              {GameKind::Typical, "unlink"},
                              {GameKind::Typical, "rename"},
                              {GameKind::Typical, "getdents64", 2},

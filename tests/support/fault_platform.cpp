@@ -96,6 +96,11 @@ SysResult FaultPlatform::fsync(int fd) {
   return FakePlatform::fsync(fd);
 }
 
+SysResult FaultPlatform::fdatasync(int fd) {
+  if (int error = enter("fdatasync", std::to_string(fd))) return failedWith(error);
+  return FakePlatform::fdatasync(fd);
+}
+
 SysResult FaultPlatform::fstat(int fd, FileInfo& info) {
   if (int error = enter("fstat", std::to_string(fd))) return failedWith(error);
   return FakePlatform::fstat(fd, info);

@@ -69,6 +69,51 @@ TEST_F(PatternDeleteTest, AReadOnlyMatchStopsTheDeleteWhereItStands) {
   for (std::size_t i = 1; i < order.size(); ++i) EXPECT_TRUE(dir.exists(order[i])) << order[i];
 }
 
+TEST_F(PatternDeleteTest, TheProbedEntryGoesLastOnceTheOthersAreGone) {
+  for (const char* name : {"7_b.dat", "7_1.MAZ", "7_1.maz", "7_a.maz"}) dir.write(name, "");
+  std::vector<std::string> beforeLast;  // the entries left when it was called
+  auto called = [&] {
+    std::filesystem::directory_iterator entries(dir.path());
+    for (const auto& entry : entries) beforeLast.push_back(entry.path().filename().string());
+  };
+  patternDelete(platform, directory, channel, "7_*.*", "7_1.maz", called);
+  std::vector<std::string> unlinked;
+  for (const FaultPlatform::Call& call : platform.calls) {
+    if (call.name == "unlink") unlinked.push_back(call.subject);
+  }
+  // The entry the name finds is the byte-wise smallest of its case variants.
+  ASSERT_EQ(unlinked.size(), 4u);
+  EXPECT_EQ(unlinked.back(), "7_1.MAZ");
+  EXPECT_EQ(beforeLast, std::vector<std::string>{"7_1.MAZ"});
+  EXPECT_EQ(dir.listing(), "");
+}
+
+TEST_F(PatternDeleteTest, NothingGoesBeforeTheProbedEntryOrItIsNoMatch) {
+  int calls = 0;
+  auto called = [&] { ++calls; };
+  dir.write("7_1.maz", "");
+  dir.write("7.plr", "");
+  EXPECT_EQ(failureOf([&] { patternDelete(platform, directory, channel, "7_*.*", "7_1.maz", called); }), "completed");
+  EXPECT_EQ(failureOf([&] { patternDelete(platform, directory, channel, "7.plr", "7.plr", called); }), "completed");
+  // A directory of that name matches nothing: the others go in their order.
+  std::filesystem::create_directory(dir / "8_1.maz");
+  dir.write("8_a.maz", "");
+  directory.invalidate();
+  EXPECT_EQ(failureOf([&] { patternDelete(platform, directory, channel, "8_*.*", "8_1.maz", called); }), "completed");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(dir.listing(), "8_1.maz\n");
+}
+
+TEST_F(PatternDeleteTest, AReadOnlyMatchFailsBeforeTheProbedEntryIsTouched) {
+  for (const char* name : {"7_1.maz", "7_a.maz"}) dir.write(name, "");
+  ::chmod((dir / "7_a.maz").c_str(), 0444);
+  int calls = 0;
+  EXPECT_EQ(failureOf([&] { patternDelete(platform, directory, channel, "7_*.*", "7_1.maz", [&] { ++calls; }); }),
+            "Path/File access error");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(dir.listing(), "7_1.maz\n7_a.maz\n");
+}
+
 TEST_F(PatternDeleteTest, AFileOpenInTheRunIsNotDeleted) {
   dir.write("5_1.maz", "");
   RecordFile file(platform, directory, channel);

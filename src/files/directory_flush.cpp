@@ -1,0 +1,18 @@
+#include "files/directory_flush.h"
+
+#include <cerrno>
+
+#include "files/refusal_failures.h"
+#include "platform/refusal.h"
+
+namespace nightjob {
+
+void flushDirectory(Platform& platform, int fd, const CallSite& site) {
+  SysResult synced = platform.fsync(fd);
+  // EINVAL: the file system keeps no directory to flush.
+  if (synced.failed() && synced.error != EINVAL) {
+    raiseFailure(transferFailure(synced.error), site, {".", errorText(synced.error)});
+  }
+}
+
+}  // namespace nightjob
