@@ -6,9 +6,11 @@
 // whole backup of the roster as it stood.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "crash_states.h"
 #include "power_cut_nights.h"
@@ -40,11 +42,11 @@ std::vector<PowerCutShard> allShards() {
   return shards;
 }
 
-// "ManyPlayersFreed_Ext4Ordered_1".
-std::string shardName(const ::testing::TestParamInfo<PowerCutShard>& info) {
+// "many players freed" as a test name: "ManyPlayersFreed".
+std::string testName(const std::string& words) {
   std::string name;
   bool upper = true;
-  for (char c : powerCutNights()[info.param.night].name + " " + modelName(info.param.model)) {
+  for (char c : words) {
     if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
       upper = true;
       continue;
@@ -52,7 +54,17 @@ std::string shardName(const ::testing::TestParamInfo<PowerCutShard>& info) {
     name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
     upper = false;
   }
-  return name + "_" + std::to_string(info.param.index);
+  return name;
+}
+
+// "ManyPlayersFreedExt4Ordered_1".
+std::string shardName(const ::testing::TestParamInfo<PowerCutShard>& info) {
+  return testName(powerCutNights()[info.param.night].name + " " + modelName(info.param.model)) + "_" +
+         std::to_string(info.param.index);
+}
+
+std::string nightName(const ::testing::TestParamInfo<std::size_t>& info) {
+  return testName(powerCutNights()[info.param].name);
 }
 
 // The faults of the first few states in full, the rest counted.
@@ -110,6 +122,68 @@ TEST_P(PowerCut, TheNextNightHealsEveryStateTheModelAllows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PowerCut, ::testing::ValuesIn(allShards()), shardName);
+
+// Whether some state that a model allows of the recording, or the next
+// night on it, shows a fault.
+bool someStateIsFaulty(const TwoNights& nights) {
+  std::vector<CrashState> states;
+  for (CrashModel model : {CrashModel::FlushedOnly, CrashModel::Ext4Ordered}) {
+    for (CrashState& state : crashStates(nights.recording, model, kSamplesPerCut, kCrashSeed)) {
+      if (!nights.crashStateFaults(state.image.files(), state.cut).empty()) return true;
+      states.push_back(std::move(state));
+    }
+  }
+  std::set<std::string> ran;
+  for (const CrashState& state : states) {
+    if (!ran.insert(state.key()).second) continue;
+    TempDir dir;
+    state.materialise(dir);
+    RunResult next = runNightjob(dir.path(), nextNightOptions());
+    if (!nights.nextNightFaults(next, snapshotOf(dir)).empty()) return true;
+  }
+  return false;
+}
+
+// Each flush of the backup and of the purge (those from the copy's first
+// write to the roster's last) left out of the recording in turn: some state
+// then shows the fault it prevents, so the suite sees a run that forgets
+// any one of them, and the models are not too kind to notice.
+class PowerCutFlushes : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(PowerCutFlushes, EachFlushOfTheBackupAndThePurgeIsNeeded) {
+  TwoNights nights = twoNights(powerCutNights()[GetParam()].files);
+  ASSERT_EQ(nights.recordingFaults(), "");
+  const std::vector<DiskOp>& ops = nights.recording.ops;
+  auto isWriteOf = [](const std::string& file) {
+    return [file](const DiskOp& op) { return op.kind == DiskOp::Kind::Write && op.file == file; };
+  };
+  auto copied = std::find_if(ops.begin(), ops.end(), isWriteOf("user.bak"));
+  auto lastRecord = std::find_if(ops.rbegin(), ops.rend(), isWriteOf("user.maz")).base();
+  ASSERT_LT(copied, lastRecord);
+  int flushes = 0;
+  bool entriesChanged = false;  // since the last directory flush
+  for (auto at = ops.begin(); at != lastRecord; ++at) {
+    entriesChanged = entriesChanged || at->changesEntries();
+    if (!at->isFileFlush() && at->kind != DiskOp::Kind::DirectorySync) continue;
+    // A directory flush with no entry changed since the last one orders
+    // nothing (the copy over an existing user.bak changes no entry).
+    bool ordersNothing = at->kind == DiskOp::Kind::DirectorySync && !entriesChanged;
+    if (at->kind == DiskOp::Kind::DirectorySync) entriesChanged = false;
+    if (ordersNothing || at < copied) continue;
+    ++flushes;
+    auto index = at - ops.begin();
+    TwoNights without = nights;
+    without.recording.ops.erase(without.recording.ops.begin() + index);
+    without.slotOfOp.erase(without.slotOfOp.begin() + index);
+    EXPECT_TRUE(someStateIsFaulty(without)) << "no state needs " << at->describe() << " (op " << index + 1 << ")";
+  }
+  EXPECT_GT(flushes, 0);
+  std::cout << "power cuts, " << powerCutNights()[GetParam()].name << ": each of " << flushes
+            << " flushes of the backup and the purge is needed\n";
+}
+
+// The nights that back up a roster and free players.
+INSTANTIATE_TEST_SUITE_P(Nights, PowerCutFlushes, ::testing::Values(0, 1, 4), nightName);
 
 }  // namespace
 }  // namespace nightjob::testing

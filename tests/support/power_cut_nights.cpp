@@ -88,9 +88,9 @@ const std::vector<PowerCutNight>& powerCutNights() {
                                            {13, rosterRecord("Eirik", "02-01-1996")}},
                                           "01-01-1996");
     return std::vector<PowerCutNight>{{"typical night", typicalNight(), 2},
-                                      {"many players freed", manyFreed(), 4},
+                                      {"many players freed", manyFreed(), 3},
                                       {"no daily2.fil", noDaily, 2},
-                                      {"no roster", noRoster, 1},
+                                      {"no roster", noRoster, 3},
                                       {"an existing user.bak", existingBackup, 2}};
   }();
   return nights;
@@ -125,7 +125,9 @@ TwoNights twoNights(const GameFiles& files) {
     int slot = 0;
     if (op.kind == DiskOp::Kind::Unlink) slot = slotOfPlayerFile(op.name);
     if (op.kind == DiskOp::Kind::Write && op.file == "user.maz") slot = static_cast<int>(op.offset / kRecord) + 1;
-    nights.slotOfOp.push_back(nights.freedFirst.count(slot) != 0 ? slot : 0);
+    if (nights.freedFirst.count(slot) == 0) slot = 0;
+    if (op.isFileFlush() || op.kind == DiskOp::Kind::DirectorySync || op.kind == DiskOp::Kind::Close) slot = -1;
+    nights.slotOfOp.push_back(slot);
   }
   return nights;
 }
@@ -145,7 +147,7 @@ std::string TwoNights::recordingFaults() const {
 
 int TwoNights::slotAtCut(std::size_t cut) const {
   for (std::size_t i = std::min(cut, slotOfOp.size()); i > 0; --i) {
-    if (slotOfOp[i - 1] != 0) return slotOfOp[i - 1];
+    if (slotOfOp[i - 1] >= 0) return slotOfOp[i - 1];
   }
   return 0;
 }

@@ -26,7 +26,7 @@ const std::vector<PowerCutNight>& powerCutNights();
 
 // The seed and the number of sampled states per cut that every run of the
 // suite uses.
-inline constexpr int kSamplesPerCut = 6;
+inline constexpr int kSamplesPerCut = 16;
 inline constexpr std::uint64_t kCrashSeed = 0x6e696768746a6f62ULL;
 
 // Two nights without a cut: the first recorded, the second on the next day.
@@ -39,13 +39,17 @@ struct TwoNights {
   RunResult second;
   std::set<int> freedFirst;                      // slots the first night freed
   std::map<int, std::set<std::string>> deleted;  // the files it deleted, by slot
-  std::vector<int> slotOfOp;                     // the freed slot each op works on, 0 for none
+  // For each op, the freed slot whose files or record it works on; 0 for
+  // any other change (another slot's record, another file), -1 for a flush
+  // or a close, which changes nothing.
+  std::vector<int> slotOfOp;
 
   // What is wrong with the recording: the directory it replays to must be
   // the one the first night left, and every file it deleted a freed slot's.
   std::string recordingFaults() const;
   // The slot being freed when the power goes after `cut` ops: the one the
-  // last op on a freed slot's files or record worked on, 0 for none.
+  // last change worked on, when that was a freed slot's file or record; 0
+  // once the run has gone on to another slot's record or another file.
   int slotAtCut(std::size_t cut) const;
   // What is wrong with a directory that a cut after `cut` ops left: each
   // freed slot whole or untouched but the one at the cut (named, with files
