@@ -15,6 +15,7 @@ namespace {
 // The cut and directory of each state, to compare two enumerations.
 std::vector<std::pair<std::size_t, std::string>> keysOf(const std::vector<CrashState>& states) {
   std::vector<std::pair<std::size_t, std::string>> keys;
+  keys.reserve(states.size());
   for (const CrashState& state : states) keys.emplace_back(state.cut, state.key());
   return keys;
 }

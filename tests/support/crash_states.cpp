@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace nightjob::testing {
 namespace {
@@ -257,8 +258,9 @@ std::string CrashState::key() const {
   for (const auto& [name, inode] : image.entries) {
     auto label = labels.emplace(inode, labels.size()).first->second;
     auto bytes = image.data.find(inode);
-    const std::string& data = bytes == image.data.end() ? std::string() : bytes->second;
-    key += name + '\0' + std::to_string(label) + '\0' + std::to_string(data.size()) + ':' + data + '\0';
+    std::string_view data = bytes == image.data.end() ? std::string_view() : std::string_view(bytes->second);
+    key.append(name).append(1, '\0').append(std::to_string(label)).append(1, '\0');
+    key.append(std::to_string(data.size())).append(1, ':').append(data).append(1, '\0');
   }
   return key;
 }

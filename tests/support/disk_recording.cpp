@@ -36,6 +36,15 @@ std::string unescaped(const std::string& text) {
   return bytes;
 }
 
+// The number a text begins with, -1 for none.
+int leadingNumber(const std::string& text) {
+  try {
+    return std::stoi(text);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
 // One call as the log shows it: its name, its arguments split at the top
 // level, and what it returned.
 struct LoggedCall {
@@ -129,7 +138,7 @@ std::vector<LoggedCall> readLog(const std::filesystem::path& log) {
   for (std::string line; std::getline(in, line);) {
     std::size_t space = line.find(' ');
     if (space == std::string::npos) continue;
-    int pid = std::atoi(line.c_str());
+    int pid = leadingNumber(line);
     std::string text = line.substr(space + 1);
     while (text.starts_with(' ')) text.erase(0, 1);
     if (text.ends_with(kUnfinished)) {
@@ -215,14 +224,6 @@ class Recorder {
     return unescaped(text.substr(open + 1, text.size() - open - 2));
   }
 
-  static int number(const std::string& text) {
-    try {
-      return std::stoi(text);
-    } catch (const std::exception&) {
-      return -1;
-    }
-  }
-
   // The name inside the directory that an absolute path gives, "." for the
   // directory itself.
   std::optional<std::string> insideDirectory(const std::string& path) const {
@@ -253,7 +254,7 @@ class Recorder {
   // or one of its files.
   Handle* handleAt(std::size_t index) {
     std::string text = argument(index);
-    int fd = number(text);
+    int fd = leadingNumber(text);
     auto known = handles_.find({call_->pid, fd});
     if (known != handles_.end()) return &known->second;
     std::optional<std::string> path = annotation(text);
@@ -399,7 +400,7 @@ class Recorder {
     Handle* handle = handleAt(0);
     if (handle == nullptr) return;
     if (!handle->directory) add({.kind = DiskOp::Kind::Close, .inode = handle->inode});
-    handles_.erase({call_->pid, number(argument(0))});
+    handles_.erase({call_->pid, leadingNumber(argument(0))});
   }
 
   // The two names of a rename or link, or nothing when neither is inside
