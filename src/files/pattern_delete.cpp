@@ -1,8 +1,9 @@
 #include "files/pattern_delete.h"
 
 #include <algorithm>
-#include <optional>
+#include <string>
 
+#include "files/letter_case.h"
 #include "files/read_only.h"
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
@@ -27,7 +28,10 @@ void checkDeletable(const FileChannel& channel, const DirectoryEntry& entry, con
 }
 
 // The matches in the order they are deleted: the entry the plain name
-// `last` finds moved behind the others, when it is one of them.
+// `last` finds moved behind the others, when it is one of them. Picked
+// from the matches as the lookup would pick it (the byte-wise smallest of
+// the names equal to it without regard to case), so nothing more is asked
+// of the system.
 struct DeleteOrder {
   std::vector<DirectoryEntry> matches;
   bool endsWithLast = false;
@@ -36,12 +40,13 @@ struct DeleteOrder {
 DeleteOrder deleteOrder(Directory& directory, std::string_view pattern, std::string_view last, const CallSite& site) {
   DeleteOrder order{directory.matching(directory.resolve(pattern, true, site), site)};
   if (last.empty()) return order;
-  std::optional<DirectoryEntry> found = directory.find(directory.resolve(last, false, site), site);
-  if (!found) return order;
-  auto at = std::find_if(order.matches.begin(), order.matches.end(),
-                         [&](const DirectoryEntry& entry) { return entry.name == found->name; });
-  if (at == order.matches.end()) return order;
-  std::rotate(at, at + 1, order.matches.end());
+  std::string folded = foldedName(last);
+  auto found = order.matches.end();
+  for (auto at = order.matches.begin(); at != order.matches.end(); ++at) {
+    if (compareFolded(at->name, folded) == 0 && (found == order.matches.end() || at->name < found->name)) found = at;
+  }
+  if (found == order.matches.end()) return order;
+  std::rotate(found, found + 1, order.matches.end());
   order.endsWithLast = true;
   return order;
 }

@@ -31,7 +31,7 @@ std::vector<std::string> durabilityOrder(const std::vector<TracedCall>& trace) {
   std::vector<std::string> order;
   for (const TracedCall& call : trace) {
     if (startsProcess(call)) {
-      order.push_back("copy");
+      order.emplace_back("copy");
     } else if (kept.count(call.name) != 0 && !call.file.empty()) {
       order.push_back(call.name + " " + call.file);
     } else if (call.name == "pwrite64" && call.file == "user.maz" &&

@@ -62,7 +62,8 @@ TEST(StoppedDelete, AKillAtEachDeleteOfASlotIsFinishedByTheNextRun) {
     EXPECT_EQ(snapshotOf(*run.dir), freed);
   }
   for (const auto& [name, bytes] : freed) EXPECT_FALSE(ofSlot12(name)) << name;
-  EXPECT_EQ(freed.at("user.maz").substr(11 * 30, 30), vacantRecord(kGameDate));
+  constexpr std::size_t kSlot12 = std::size_t{11} * 30;  // the byte offset of its record
+  EXPECT_EQ(freed.at("user.maz").substr(kSlot12, 30), vacantRecord(kGameDate));
   for (const char* kept : {"5_1.maz", "5.plr", "13_1.maz", "13.plr"}) EXPECT_EQ(freed.count(kept), 1u) << kept;
 }
 

@@ -259,7 +259,7 @@ TEST_F(RecordFileTest, AWriteTheDiskTakesOnlyInPartClosesTheChannelAtOnce) {
   EXPECT_EQ(dir.read("user.maz"), bytes(30) + std::string(10, 'w') + bytes(60).substr(40));
 }
 
-TEST_F(RecordFileTest, RefusedWritesGiveTheirFailures) {
+TEST_F(RecordFileTest, RefusedWritesAndFlushesGiveTheirFailures) {
   struct Case {
     int error;
     const char* failure;
@@ -272,15 +272,21 @@ TEST_F(RecordFileTest, RefusedWritesGiveTheirFailures) {
       {EAGAIN, "Permission denied", false},
       {EBADF, "Path/File access error", false},
   };
-  for (const Case& c : cases) {
-    dir.write("user.maz", bytes(60));
-    file.open("user.maz", 30);
-    platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "pwrite" ? c.error : 0; };
-    EXPECT_EQ(failureOfWrite(1), c.failure) << c.error;
-    EXPECT_EQ(channel.isOpen(), !c.closes) << c.error;
-    platform.fault = nullptr;
-    file.close();
+  // A flush that the system refuses is a refused write of what it flushes.
+  for (const std::string refused : {"pwrite", "fdatasync"}) {
+    for (const Case& c : cases) {
+      dir.write("user.maz", bytes(60));
+      file.open("user.maz", 30);
+      writeRecord(2, bytes(30));
+      platform.fault = [&](const FaultPlatform::Call& call) { return call.name == refused ? c.error : 0; };
+      auto transfer = [&] { refused == "pwrite" ? writeRecord(1, bytes(30)) : file.flush(); };
+      EXPECT_EQ(failureOf(transfer), c.failure) << refused << " " << c.error;
+      EXPECT_EQ(channel.isOpen(), !c.closes) << refused << " " << c.error;
+      platform.fault = nullptr;
+      file.close();
+    }
   }
+  EXPECT_EQ(failureOf([&] { file.flush(); }), "Bad file name or number");
   dir.write("user.maz", bytes(60));
   file.open("user.maz", 30);
   platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "pread" ? EIO : 0; };
