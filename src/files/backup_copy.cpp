@@ -46,7 +46,7 @@ void checkBackupCopy(Platform& platform, Directory& directory, const std::string
 
   OpenDataFile rosterOpen = openDataFileToRead(platform, roster.name, site);
   Closing rosterFile{platform, rosterOpen.fd};
-  OpenDataFile backupOpen = openDataFileToRead(platform, backup->name, site);
+  OpenDataFile backupOpen = openBackupToRead(platform, backup->name, site);
   Closing backupFile{platform, backupOpen.fd};
   if (rosterOpen.info.size != backupOpen.info.size) raiseNotACopy(backup->name, site);
   Piece fromRoster{};

@@ -4,11 +4,40 @@
 #include "platform/refusal.h"
 
 namespace nightjob {
+namespace {
+
+// Checks the file just opened on `fd` as a regular file; see checkOpenDataFile.
+FileInfo checkOpenRegularFile(Platform& platform, int fd, const std::string& name, bool bounded, const CallSite& site) {
+  FileInfo info;
+  SysResult looked = platform.fstat(fd, info);
+  if (looked.failed() || info.type != EntryType::Regular || (bounded && info.size > kLargestDataFile))
+    platform.close(fd);
+  if (looked.failed()) raiseFailure(transferFailure(looked.error), site, {name, errorText(looked.error)});
+  requireRegularFile(info, name, site);
+  if (bounded) requireDataFileSize(info.size, name, site);
+  return info;
+}
+
+OpenDataFile openToRead(Platform& platform, const std::string& storedName, bool bounded, const CallSite& site) {
+  SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
+  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {storedName, errorText(opened.error)});
+  int fd = static_cast<int>(opened.value);
+  return OpenDataFile{fd, checkOpenRegularFile(platform, fd, storedName, bounded, site)};
+}
+
+}  // namespace
 
 void requireRegularFile(const FileInfo& info, const std::string& name, const CallSite& site) {
   if (info.type != EntryType::Regular) {
     raiseFailure(FailureNumber::PathFileAccessError, site, {name, std::string(kNotRegular)});
   }
+}
+
+void requireDataFileSize(long long bytes, const std::string& name, const CallSite& site) {
+  if (bytes <= kLargestDataFile) return;
+  raiseFailure(FailureNumber::PathFileAccessError, site,
+               {name, std::to_string(bytes) + " bytes, larger than a data file may be (" +
+                          std::to_string(kLargestDataFile) + ")"});
 }
 
 DirectoryEntry existingDataFile(Directory& directory, const ResolvedName& name, const CallSite& site) {
@@ -29,19 +58,15 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
 }
 
 FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, const CallSite& site) {
-  FileInfo info;
-  SysResult looked = platform.fstat(fd, info);
-  if (looked.failed() || info.type != EntryType::Regular) platform.close(fd);
-  if (looked.failed()) raiseFailure(transferFailure(looked.error), site, {name, errorText(looked.error)});
-  requireRegularFile(info, name, site);
-  return info;
+  return checkOpenRegularFile(platform, fd, name, true, site);
 }
 
 OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site) {
-  SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {storedName, errorText(opened.error)});
-  int fd = static_cast<int>(opened.value);
-  return OpenDataFile{fd, checkOpenDataFile(platform, fd, storedName, site)};
+  return openToRead(platform, storedName, true, site);
+}
+
+OpenDataFile openBackupToRead(Platform& platform, const std::string& storedName, const CallSite& site) {
+  return openToRead(platform, storedName, false, site);
 }
 
 }  // namespace nightjob

@@ -20,12 +20,21 @@ namespace nightjob {
 // The fixed reason of the refusal of such an entry.
 inline constexpr std::string_view kNotRegular = "not a regular file";
 
+// The most bytes that daily2.fil, limit.fil or user.maz may hold. A sparse
+// file of terabytes costs nothing to plant and would hold the run, and its
+// lock, for days; every real one is a few kilobytes.
+inline constexpr long long kLargestDataFile = 64LL << 20;
+
 // What every open of a data file adds to its flags: a link is refused (ELOOP)
 // rather than followed, and a FIFO never makes the open or a read wait.
 inline constexpr int kDataFileFlags = O_NOFOLLOW | O_NONBLOCK;
 
 // "Path/File access error" naming `name` unless `info` is of a regular file.
 void requireRegularFile(const FileInfo& info, const std::string& name, const CallSite& site);
+
+// "Path/File access error" naming `name` when `bytes` is more than a data
+// file may hold.
+void requireDataFileSize(long long bytes, const std::string& name, const CallSite& site);
 
 // The entry of an existing data file: "File not found" when no entry matches
 // `name`, "Path/File access error" when the one that does is not a regular file.
@@ -37,8 +46,9 @@ DirectoryEntry existingDataFile(Directory& directory, const ResolvedName& name, 
 void requireRegularEntry(Platform& platform, const std::string& storedName, bool mayBeAbsent, const CallSite& site);
 
 // Checks the file just opened on `fd` as a data file: when it is not a
-// regular file (or cannot be asked), `fd` is closed and "Path/File access
-// error" (or the refusal's failure) raised. Gives what fstat said.
+// regular file (or cannot be asked) or holds more than a data file may,
+// `fd` is closed and "Path/File access error" (or the refusal's failure)
+// raised. Gives what fstat said.
 FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, const CallSite& site);
 
 // A data file open for reading, and what fstat said of it.
@@ -51,5 +61,10 @@ struct OpenDataFile {
 // above; a refused open gives the failure of opening a file to read ("File
 // not found" for most refusals).
 OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site);
+
+// Opens user.bak for reading with the checks of `openDataFileToRead` but
+// of any size: it is only compared with the roster, sizes first, so no
+// more of it is read than the roster holds.
+OpenDataFile openBackupToRead(Platform& platform, const std::string& storedName, const CallSite& site);
 
 }  // namespace nightjob

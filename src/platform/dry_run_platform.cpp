@@ -25,6 +25,9 @@ std::string joined(const std::string& directory, const std::string& name) {
 
 DryRunPlatform::~DryRunPlatform() {
   for (const auto& [fd, descriptor] : descriptors_) target().close(fd);
+  for (int fd : unreadSources_) {
+    if (!descriptors_.contains(fd)) target().close(fd);
+  }
 }
 
 std::string DryRunPlatform::keyOf(const std::string& path) {
@@ -64,6 +67,16 @@ SysResult DryRunPlatform::mayChangeEntriesBeside(const std::string& key) {
   return target().access(directory, W_OK | X_OK);
 }
 
+SysResult DryRunPlatform::readIn(Node& node) {
+  if (node.unread < 0) return kDone;
+  SysResult copied = readAllFrom(node.unread, node.bytes);
+  if (copied.failed()) return copied;
+  unreadSources_.erase(node.unread);
+  if (!descriptors_.contains(node.unread)) target().close(node.unread);
+  node.unread = -1;
+  return kDone;
+}
+
 const DryRunPlatform::Entry* DryRunPlatform::overlaid(const std::string& key) const {
   auto found = overlay_.find(key);
   return found == overlay_.end() ? nullptr : &found->second;
@@ -72,28 +85,31 @@ const DryRunPlatform::Entry* DryRunPlatform::overlaid(const std::string& key) co
 SysResult DryRunPlatform::exists(const std::string& key, FileInfo& info) {
   if (const Entry* entry = overlaid(key)) {
     if (!*entry) return refused(ENOENT);
-    info = infoOf(**entry);
-    return kDone;
+    SysResult read = readIn(**entry);
+    if (!read.failed()) info = infoOf(**entry);
+    return read;
   }
   return target().lstat(key, info);
+}
+
+SysResult DryRunPlatform::readAllFrom(int fd, std::string& bytes) {
+  char chunk[8192];
+  for (off_t at = 0;;) {
+    SysResult got = target().pread(fd, chunk, sizeof chunk, at);
+    if (got.failed()) return got;
+    if (got.value == 0) return kDone;
+    bytes.append(chunk, static_cast<std::size_t>(got.value));
+    at += got.value;
+  }
 }
 
 SysResult DryRunPlatform::readAll(const std::string& path, int extraFlags, std::string& bytes) {
   SysResult opened = target().open(path, O_RDONLY | O_NONBLOCK | extraFlags, 0);
   if (opened.failed()) return opened;
   int fd = static_cast<int>(opened.value);
-  char chunk[8192];
-  for (;;) {
-    SysResult got = target().read(fd, chunk, sizeof chunk);
-    if (got.failed()) {
-      target().close(fd);
-      return got;
-    }
-    if (got.value == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got.value));
-  }
+  SysResult copied = readAllFrom(fd, bytes);
   target().close(fd);
-  return kDone;
+  return copied;
 }
 
 SysResult DryRunPlatform::copyOfReal(const std::string& key, std::shared_ptr<Node>& node) {
@@ -117,6 +133,8 @@ std::shared_ptr<DryRunPlatform::Node> DryRunPlatform::newNode(const std::string&
 }
 
 SysResult DryRunPlatform::openNode(std::shared_ptr<Node> node, const std::string& key, int flags) {
+  SysResult read = readIn(*node);
+  if (read.failed()) return read;
   SysResult reserved = target().open("/dev/null", O_RDONLY, 0);
   if (reserved.failed()) return reserved;
   int access = flags & O_ACCMODE;
@@ -188,6 +206,8 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
 
 SysResult DryRunPlatform::close(int fd) {
   descriptors_.erase(fd);
+  // Kept open until the node it stands for is read.
+  if (unreadSources_.contains(fd)) return kDone;
   return target().close(fd);
 }
 
@@ -246,10 +266,12 @@ SysResult DryRunPlatform::fstat(int fd, FileInfo& info) {
     return kDone;
   }
   SysResult described = target().fstat(fd, info);
-  // A real file whose mode the overlay has changed since.
+  // A real file whose mode or owner the overlay has changed since.
   if (descriptor != nullptr && !described.failed()) {
     const Entry* entry = overlaid(descriptor->key);
     if (entry != nullptr && *entry && (*entry)->device == info.device && (*entry)->inode == info.inode) {
+      SysResult read = readIn(**entry);
+      if (read.failed()) return read;
       info = infoOf(**entry);
     }
   }
@@ -268,8 +290,16 @@ SysResult DryRunPlatform::nodeToChange(int fd, std::shared_ptr<Node>& node) {
     if (*entry && (*entry)->device == info.device && (*entry)->inode == info.inode) node = *entry;
     return kDone;
   }
-  SysResult copied = copyOfReal(descriptor->key, node);
-  if (copied.failed()) return copied;
+  // Nothing is read by name here: root hands files over before it takes the
+  // owner's identity. The node holds the open file, read through this very
+  // descriptor when its bytes are first needed.
+  FileInfo named;
+  if (info.type != EntryType::Regular || target().lstat(descriptor->key, named).failed() ||
+      named.device != info.device || named.inode != info.inode) {
+    return kDone;
+  }
+  node = std::make_shared<Node>(Node{{}, info.mode, info.owner, info.group, info.device, info.inode, fd});
+  unreadSources_.insert(fd);
   overlay_[descriptor->key] = node;
   additions_.push_back(descriptor->key);
   return kDone;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ class DryRunPlatform final : public ForwardingPlatform {
     gid_t group = 0;
     dev_t device = 0;
     ino_t inode = 0;
+    // A real descriptor of the file whose bytes have not been read yet: they
+    // are read through it when first needed, and it is closed then.
+    int unread = -1;
   };
 
   // A descriptor the dry run handed out: on a node of the overlay, or a
@@ -123,15 +127,20 @@ class DryRunPlatform final : public ForwardingPlatform {
   // Whether an entry exists, as the overlay and then the real file system
   // see it; error is the refusal of a lookup that failed otherwise.
   SysResult exists(const std::string& key, FileInfo& info);
+  // Appends the bytes of the real file open on `fd` to `bytes`, from its start.
+  SysResult readAllFrom(int fd, std::string& bytes);
   // Appends the bytes of the real file to `bytes`, reading it by `path`.
   SysResult readAll(const std::string& path, int extraFlags, std::string& bytes);
+  // Reads the bytes of a node that holds an unread descriptor.
+  SysResult readIn(Node& node);
   // A node holding a copy of the real regular file named by `key`.
   SysResult copyOfReal(const std::string& key, std::shared_ptr<Node>& node);
   // A new, empty file; its owner and group are the directory's.
   std::shared_ptr<Node> newNode(const std::string& key, unsigned mode);
   // The node that a change of mode or owner through `fd` applies to: a
-  // real file opened for reading is taken over by its name. Null when the
-  // file is no longer reachable by that name, so the change goes nowhere.
+  // real regular file opened for reading is taken over with its descriptor,
+  // unread. Null when the file is no longer reachable by the name it was
+  // opened by, so the change goes nowhere.
   SysResult nodeToChange(int fd, std::shared_ptr<Node>& node);
   SysResult openNode(std::shared_ptr<Node> node, const std::string& key, int flags);
   SysResult renameEntry(const std::string& from, const std::string& to, bool replace);
@@ -140,6 +149,7 @@ class DryRunPlatform final : public ForwardingPlatform {
   std::map<std::string, Entry> overlay_;
   std::vector<std::string> additions_;  // keys added by the overlay, in order
   std::map<int, Descriptor> descriptors_;
+  std::set<int> unreadSources_;  // the real descriptors that unread nodes hold
   ino_t nextInode_ = static_cast<ino_t>(-1);
   DryRunRecord record_;
 };

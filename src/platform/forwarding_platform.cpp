@@ -39,6 +39,16 @@ unsigned ForwardingPlatform::umask() { return target_.umask(); }
 SysResult ForwardingPlatform::openClosedStandardStreams() { return target_.openClosedStandardStreams(); }
 SysResult ForwardingPlatform::flock(int fd, int operation) { return target_.flock(fd, operation); }
 SysResult ForwardingPlatform::changeDirectory(const std::string& path) { return target_.changeDirectory(path); }
+SysResult ForwardingPlatform::openAt(int directory, const std::string& name, int flags) {
+  return target_.openAt(directory, name, flags);
+}
+SysResult ForwardingPlatform::lstatAt(int directory, const std::string& name, FileInfo& info) {
+  return target_.lstatAt(directory, name, info);
+}
+SysResult ForwardingPlatform::readLinkAt(int directory, const std::string& name, std::string& target) {
+  return target_.readLinkAt(directory, name, target);
+}
+SysResult ForwardingPlatform::changeDirectoryTo(int fd) { return target_.changeDirectoryTo(fd); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
 timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }
@@ -57,9 +67,7 @@ SysResult ForwardingPlatform::openTerminalForReading(int fd) { return target_.op
 bool ForwardingPlatform::isReadable(int fd) { return target_.isReadable(fd); }
 
 uid_t ForwardingPlatform::effectiveUser() { return target_.effectiveUser(); }
-SysResult ForwardingPlatform::accountGroups(uid_t user, std::vector<gid_t>& groups) {
-  return target_.accountGroups(user, groups);
-}
+SysResult ForwardingPlatform::findAccount(uid_t user, Account& account) { return target_.findAccount(user, account); }
 SysResult ForwardingPlatform::setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) {
   return target_.setIdentity(groups, group, user);
 }

@@ -40,6 +40,10 @@ class ForwardingPlatform : public Platform {
   SysResult openClosedStandardStreams() override;
   SysResult flock(int fd, int operation) override;
   SysResult changeDirectory(const std::string& path) override;
+  SysResult openAt(int directory, const std::string& name, int flags) override;
+  SysResult lstatAt(int directory, const std::string& name, FileInfo& info) override;
+  SysResult readLinkAt(int directory, const std::string& name, std::string& target) override;
+  SysResult changeDirectoryTo(int fd) override;
 
   LocalTime localTime() override;
   timespec fileSystemClock() override;
@@ -56,7 +60,7 @@ class ForwardingPlatform : public Platform {
   bool isReadable(int fd) override;
 
   uid_t effectiveUser() override;
-  SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) override;
+  SysResult findAccount(uid_t user, Account& account) override;
   SysResult setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) override;
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;

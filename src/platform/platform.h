@@ -52,6 +52,13 @@ struct LocalTime {
   int hundredths = 0;
 };
 
+// What the account of a user id gives at login: its own group (pw_gid) and
+// its groups as initgroups(3) sets them, that group among them.
+struct Account {
+  gid_t group = 0;
+  std::vector<gid_t> groups;
+};
+
 struct TerminalSize {
   int rows = 0;
   int columns = 0;
@@ -102,6 +109,13 @@ class Platform {
   virtual SysResult flock(int fd, int operation) = 0;
   // chdir(2): makes `path` the current directory.
   virtual SysResult changeDirectory(const std::string& path) = 0;
+  // The calls relative to a directory open on `directory` (openat, fstatat
+  // without following a link, readlinkat) and fchdir, by which root walks a
+  // path one entry at a time. readLinkAt gives the whole text of the link.
+  virtual SysResult openAt(int directory, const std::string& name, int flags) = 0;
+  virtual SysResult lstatAt(int directory, const std::string& name, FileInfo& info) = 0;
+  virtual SysResult readLinkAt(int directory, const std::string& name, std::string& target) = 0;
+  virtual SysResult changeDirectoryTo(int fd) = 0;
 
   // Clock.
   virtual LocalTime localTime() = 0;
@@ -132,9 +146,9 @@ class Platform {
   // Processes.
   // The effective user id of the process.
   virtual uid_t effectiveUser() = 0;
-  // The groups of the account of `user` (getpwuid, then getgrouplist with
-  // the account's own group); empty when no account has that id.
-  virtual SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) = 0;
+  // The account of `user` (getpwuid, then getgrouplist with the account's
+  // own group): value is 1 when found, 0 when no account has that id.
+  virtual SysResult findAccount(uid_t user, Account& account) = 0;
   // Takes the identity: the supplementary groups, then the group, then the
   // user, each for the real, effective and saved ids. Stops at the first
   // call that fails.

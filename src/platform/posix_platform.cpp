@@ -177,6 +177,32 @@ class PosixPlatform final : public Platform {
 
   SysResult changeDirectory(const std::string& path) override { return resultOf(::chdir(path.c_str())); }
 
+  SysResult openAt(int directory, const std::string& name, int flags) override {
+    return resultOf(retrying([&] { return ::openat(directory, name.c_str(), flags | O_CLOEXEC); }));
+  }
+
+  SysResult lstatAt(int directory, const std::string& name, FileInfo& info) override {
+    struct stat st {};
+    SysResult result = resultOf(::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW));
+    if (!result.failed()) fill(st, info);
+    return result;
+  }
+
+  SysResult readLinkAt(int directory, const std::string& name, std::string& target) override {
+    // A text that fills the buffer may have been cut: asked again with more room.
+    for (std::size_t room = 256;; room *= 2) {
+      target.resize(room);
+      long length = ::readlinkat(directory, name.c_str(), target.data(), room);
+      if (length < 0) return resultOf(length);
+      if (static_cast<std::size_t>(length) < room) {
+        target.resize(static_cast<std::size_t>(length));
+        return {length, 0};
+      }
+    }
+  }
+
+  SysResult changeDirectoryTo(int fd) override { return resultOf(::fchdir(fd)); }
+
   timespec fileSystemClock() override {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -251,23 +277,25 @@ class PosixPlatform final : public Platform {
 
   uid_t effectiveUser() override { return ::geteuid(); }
 
-  SysResult accountGroups(uid_t user, std::vector<gid_t>& groups) override {
-    groups.clear();
+  SysResult findAccount(uid_t user, Account& account) override {
+    account = Account{};
     std::vector<char> strings(16384);
-    passwd account{};
+    passwd entry{};
     passwd* found = nullptr;
     int error;
-    while ((error = ::getpwuid_r(user, &account, strings.data(), strings.size(), &found)) == ERANGE)
+    while ((error = ::getpwuid_r(user, &entry, strings.data(), strings.size(), &found)) == ERANGE)
       strings.resize(strings.size() * 2);
+    // Some name services say "not found" as one of these errors.
+    if (found == nullptr && (error == 0 || error == ENOENT || error == ESRCH)) return {0, 0};
     if (error != 0) return {-1, error};
-    if (found == nullptr) return {0, 0};
+    account.group = entry.pw_gid;
     int count = 32;
     for (;;) {
-      groups.resize(static_cast<std::size_t>(count));
+      account.groups.resize(static_cast<std::size_t>(count));
       int wanted = count;
-      if (::getgrouplist(account.pw_name, account.pw_gid, groups.data(), &wanted) >= 0) {
-        groups.resize(static_cast<std::size_t>(wanted));
-        return {wanted, 0};
+      if (::getgrouplist(entry.pw_name, entry.pw_gid, account.groups.data(), &wanted) >= 0) {
+        account.groups.resize(static_cast<std::size_t>(wanted));
+        return {1, 0};
       }
       count = wanted > count ? wanted : count * 2;
     }

@@ -25,8 +25,9 @@ int handOver(Platform& platform, Directory& names, std::string_view name, const 
   std::optional<DirectoryEntry> entry = names.find(names.resolve(name, false, site), site);
   if (!entry || !leftByRoot(entry->info)) return 0;
   SysResult opened = platform.open(entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-  // Gone, or a link now: nothing of root's to hand over.
-  if (opened.error == ENOENT || opened.error == ELOOP) return 0;
+  // Gone, or a link or a socket now: nothing of root's to hand over, and
+  // the run meets what is there at the file's first use, under its name.
+  if (opened.error == ENOENT || opened.error == ELOOP || opened.error == ENXIO) return 0;
   if (opened.failed()) return opened.error;
   int fd = static_cast<int>(opened.value);
   FileInfo info;
@@ -63,14 +64,18 @@ std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, cons
     return StartRefusal{"cannot take the identity of the directory's owner (uid " + std::to_string(directory.owner) +
                         "): " + reason};
   };
-  // The account is looked up first, so a failed lookup leaves every file as it was.
-  std::vector<gid_t> groups;
-  SysResult found = platform.accountGroups(directory.owner, groups);
+  // The account is looked up first, so an owner without one, or a failed
+  // lookup, leaves every file as it was.
+  Account account;
+  SysResult found = platform.findAccount(directory.owner, account);
   if (found.failed()) return cannot(errorText(found.error));
+  if (found.value == 0) return cannot("no account has that uid");
   if (rootsFiles == RootsFiles::HandedOver) {
     if (std::optional<std::string> refused = handOverRootsFiles(platform, directory)) return cannot(*refused);
   }
-  SysResult taken = platform.setIdentity(groups, directory.group, directory.owner);
+  // Exactly what the owner logs in with: the directory's own group is never
+  // taken, so a directory left as owner:root gives the run no root group.
+  SysResult taken = platform.setIdentity(account.groups, account.group, directory.owner);
   if (taken.failed()) return cannot(errorText(taken.error));
   return std::nullopt;
 }

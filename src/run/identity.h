@@ -10,12 +10,13 @@ namespace nightjob {
 // Root in a directory of another user first gives each of daily2.fil,
 // limit.fil, user.maz and user.bak that root owns (a regular file with one
 // link, never reached through a link) to the directory's owner and group,
-// then takes the owner's identity, so the run acts with that user's rights
-// and what it creates belongs to the game. Root in a root-owned directory
-// that group or others may write refuses. Any other user, and root in a
-// directory that only root may write, go on as they are. With
-// RootsFiles::Kept (--list, which changes nothing) no owner is changed: the
-// identity alone is taken.
+// then takes the identity of the owner's account (its groups, its own
+// group, its uid), so the run acts with that user's rights and what it
+// creates belongs to the game. An owner that no account has is refused
+// before anything is touched. Root in a root-owned directory that group or
+// others may write refuses. Any other user, and root in a directory that
+// only root may write, go on as they are. With RootsFiles::Kept (--list,
+// which changes nothing) no owner is changed: the identity alone is taken.
 enum class RootsFiles { HandedOver, Kept };
 std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
                                                         RootsFiles rootsFiles);

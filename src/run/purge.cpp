@@ -29,13 +29,13 @@ void showRemoval(Console& console, const RosterRecord& record, float figure) {
 // all are gone, so that no delete is lost behind a later one.
 void deletePlayerFiles(Services& services, float slot) {
   int directoryFd = services.workingDirectory.fd;
-  auto flush = [&] { flushDirectory(services.platform, directoryFd, CallSite::current()); };
+  auto flushBeforeProbed = [&] { flushDirectory(services.platform, directoryFd, CallSite::current()); };
   bool deleted = false;
   forPlayerFilePatterns(services.directory, slot, [&](const Text& pattern, const Text& probed) {
-    patternDelete(services.platform, services.directory, services.channel, pattern, probed, flush);
+    patternDelete(services.platform, services.directory, services.channel, pattern, probed, flushBeforeProbed);
     deleted = true;
   });
-  if (deleted) flush();
+  if (deleted) flushDirectory(services.platform, directoryFd, CallSite::current());
 }
 
 // A dry run names, after the removal line, the files the deletes took.

@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kRosterFile = "user.maz";
 constexpr const char* kBackupFile = "user.bak";
+constexpr const char* kBackupKept =
+    "nightjob: user.maz: was missing and has been created empty; user.bak kept as it was\n";
 
 }  // namespace
 
@@ -30,7 +32,8 @@ void requireWholeRoster(long long bytes, const std::string& name, const CallSite
 
 void rosterCheckAndBackup(RunState& state, Services& services) {
   Directory& directory = services.directory;
-  if (presenceProbe(directory, join(kRosterFile, characterOf(0))) == -1) {
+  bool created = presenceProbe(directory, join(kRosterFile, characterOf(0))) == -1;
+  if (created) {
     makeVacant(state.record, services.platform);
     services.console.writeTextLine("Creating User.maz file");
     RecordFile& roster = services.recordFile;
@@ -42,11 +45,18 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   CallSite rosterSite = CallSite::current();
   DirectoryEntry roster = existingDataFile(directory, directory.resolve(kRosterFile, false, rosterSite), rosterSite);
   requireWholeRoster(roster.info.size, roster.name);
+  requireDataFileSize(roster.info.size, roster.name, CallSite::current());
 
   // The copy names the files as they are stored: only letter-case variants
   // of the fixed names, quoted all the same.
   CallSite backupSite = CallSite::current();
   std::optional<DirectoryEntry> backup = directory.find(directory.resolve(kBackupFile, false, backupSite), backupSite);
+  // A vacant roster made because user.maz was missing is never copied over
+  // the backup: that may be the only copy left of the players it held.
+  if (created && backup) {
+    services.operatorLines.say(kBackupKept);
+    return;
+  }
   std::string backupName = backup ? backup->name : kBackupFile;
   ShellCommand copy =
       prepareShellCommand(services.platform, "cp " + shellQuoted(roster.name) + " " + shellQuoted(backupName));

@@ -26,8 +26,10 @@ void requireWholeRoster(long long bytes, const std::string& name, const CallSite
 
 // Stage 5: creates user.maz with 50 vacant slots dated today when it is
 // missing (whole or not at all), checks that it is a whole roster in a
-// regular file, copies it to user.bak through the command shell and checks
-// that the copy holds its bytes.
+// regular file of no more than a data file may hold, copies it to user.bak
+// through the command shell and checks that the copy holds its bytes. A
+// roster just created is not copied over an existing user.bak: that is
+// kept as it was, and the operator told so on standard error.
 void rosterCheckAndBackup(RunState& state, Services& services);
 
 }  // namespace nightjob

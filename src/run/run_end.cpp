@@ -25,16 +25,6 @@ int statusAfterConsole(Services& services, int status) {
 
 constexpr std::string_view kModuleName = "NIGHTJOB";
 
-// True when standard error shows on the terminal the run draws its screen
-// on, where the line would only spoil the report.
-bool standardErrorIsTheScreen(Platform& platform) {
-  if (!platform.isTerminal(STDOUT_FILENO) || !platform.isTerminal(STDERR_FILENO)) return false;
-  FileInfo output;
-  FileInfo error;
-  if (platform.fstat(STDOUT_FILENO, output).failed() || platform.fstat(STDERR_FILENO, error).failed()) return false;
-  return output.deviceNumber == error.deviceNumber;
-}
-
 }  // namespace
 
 std::string failureLine(const RunFailure& failure, const FileChannel& channel) {
@@ -64,17 +54,18 @@ int runEnd(Services& services) {
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.restore();
+  services.operatorLines.writeHeld();
   return statusAfterConsole(services, 0);
 }
 
 int failureEnd(Services& services, const RunFailure& failure) {
   services.console.writeReport("\r\n" + failureReportText(failure) + "\r\n");
-  if (!standardErrorIsTheScreen(services.platform))
-    (void)writeAll(services.platform, STDERR_FILENO, failureLine(failure, services.channel));
+  services.operatorLines.say(failureLine(failure, services.channel));
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.keyPrompt();
   services.console.restore();
+  services.operatorLines.writeHeld();
   return statusAfterConsole(services, 1);
 }
 

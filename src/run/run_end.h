@@ -9,19 +9,20 @@
 namespace nightjob {
 
 // The normal end: closes what is still open (the run's directory last,
-// which releases its lock), puts the terminal back, and gives the exit
-// status 0. Writes nothing, except that a dry run ends with the line saying
-// that nothing was changed. At either end, console lines that a redirected
-// standard output did not take are said on standard error, and the status
-// is 1.
+// which releases its lock), puts the terminal back, writes the operator's
+// lines held back for it, and gives the exit status 0. Writes nothing else,
+// except that a dry run ends with the line saying that nothing was changed.
+// At either end, console lines that a redirected standard output did not
+// take are said on standard error, and the status is 1.
 int runEnd(Services& services);
 
 // The failure end: the failure report on standard output (a line end, the
 // text, " in module NIGHTJOB at address hhhh:hhhh", a line end), the line
-// naming what failed on standard error (unless that is the screen's own
-// terminal), every file closed and the directory's lock released, the key
-// prompt when both standard streams are the console, the terminal put
-// back. Gives the exit status 1, or that of lost console output.
+// naming what failed on standard error, every file closed and the
+// directory's lock released, the key prompt when both standard streams are
+// the console, the terminal put back, then the operator's lines held back
+// (the failure's among them when standard error is the screen's own
+// terminal). Gives the exit status 1, or that of lost console output.
 int failureEnd(Services& services, const RunFailure& failure);
 
 // "nightjob: NAME: REASON" and a line feed, from the failure's detail: a

@@ -7,6 +7,7 @@
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
 #include "run/dry_run_lines.h"
+#include "run/operator_lines.h"
 #include "run/working_directory.h"
 #include "text/console.h"
 
@@ -21,6 +22,7 @@ struct Services {
       : platform(platform),
         console(console),
         dryRun(dryRun),
+        operatorLines(platform),
         directory(platform),
         textFile(platform, directory, channel),
         recordFile(platform, directory, channel) {}
@@ -32,6 +34,7 @@ struct Services {
   Console& console;
   DryRunRecord* dryRun;
   WouldDeleteLines wouldDelete;
+  OperatorLines operatorLines;
   Directory directory;
   FileChannel channel;
   TextFile textFile;

@@ -3,14 +3,20 @@
 #include <fcntl.h>
 
 #include "platform/refusal.h"
+#include "run/link_checked_walk.h"
 #include "text/escaped_bytes.h"
 
 namespace nightjob {
 
 std::optional<StartRefusal> enterDirectory(Platform& platform, const std::string& path) {
   if (path.empty()) return std::nullopt;
-  SysResult entered = platform.changeDirectory(path);
-  if (entered.failed()) return StartRefusal{escapedBytes(path) + ": " + errorText(entered.error), kDirectoryNotEntered};
+  std::optional<std::string> reason;
+  if (platform.effectiveUser() == 0) {
+    reason = enterThroughCheckedLinks(platform, path);
+  } else if (SysResult entered = platform.changeDirectory(path); entered.failed()) {
+    reason = errorText(entered.error);
+  }
+  if (reason) return StartRefusal{escapedBytes(path) + ": " + *reason, kDirectoryNotEntered};
   return std::nullopt;
 }
 

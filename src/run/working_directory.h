@@ -19,7 +19,9 @@ struct WorkingDirectory {
 inline constexpr int kDirectoryNotEntered = 2;
 
 // Makes `path` (-C's directory) the current directory; nothing to do when it
-// is empty. "DIR: REASON" with the exit status 2 when it cannot be entered.
+// is empty. Root enters it through checked links only (see
+// enterThroughCheckedLinks), any other user by chdir. "DIR: REASON" with the
+// exit status 2 when it cannot be entered.
 std::optional<StartRefusal> enterDirectory(Platform& platform, const std::string& path);
 
 // Opens "." (a directory, close-on-exec) and examines it; ".: REASON"

@@ -19,10 +19,11 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 constexpr bool kSanitized = false;
 #endif
 
-constexpr std::size_t kHugeItem = 64u << 20;
+// Far beyond what an item keeps, within what a data file may hold (64 MiB).
+constexpr std::size_t kHugeItem = 48u << 20;
 constexpr long kMemoryBoundKib = 16L * 1024;
 
-// A file of one item of 64 MiB of `filler`, then `tail`.
+// A file of one item of 48 MiB of `filler`, then `tail`.
 struct HugeFile {
   const char* name;
   char filler;

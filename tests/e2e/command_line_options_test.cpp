@@ -186,8 +186,8 @@ TEST(CommandLineOptions, ADirectoryThatCannotBeEnteredIsItsLineAndExitTwo) {
 
 TEST(CommandLineOptions, RootTakesTheIdentityOfTheOwnerOfTheDirectoryGiven) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can change its identity";
-  constexpr uid_t kGameUser = 12345;  // an id no account has
-  constexpr gid_t kGameGroup = 12346;
+  constexpr uid_t kGameUser = 65534;  // nobody, and its own group
+  constexpr gid_t kGameGroup = 65534;
   TempDir game;
   populateGame(game, GameKind::Fresh);
   ASSERT_EQ(::chown((game / "limit.fil").c_str(), kGameUser, kGameGroup), 0);

@@ -1,6 +1,7 @@
 // The run's data files on the built binary, where something else stands in
-// their place: planted links and special files, a roster cut short, a copy
-// command that does not copy, a roster removed or cut during the run. No
+// their place: planted links and special files, a roster cut short, a file
+// too large to be a data file, a copy command that does not copy, a roster
+// removed or cut during the run. No
 // player is removed without a whole roster and a real backup, and nothing
 // outside the game directory is read or written.
 #include <gtest/gtest.h>
@@ -124,6 +125,80 @@ TEST(DataFileSafety, AShortRosterStopsTheRunBeforeTheBackupWithEveryFileAsBefore
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_EQ(afterReroll(result), maskedReport("Input past end of file")) << result.out;
       EXPECT_EQ(snapshotOf(game), before);
+    }
+  }
+}
+
+constexpr std::uintmax_t kLargestDataFile = 64u << 20;
+
+std::string tooLargeLine(const std::string& name, std::uintmax_t bytes) {
+  return "nightjob: " + name + ": " + std::to_string(bytes) + " bytes, larger than a data file may be (67108864)\n";
+}
+
+// A sparse file of terabytes costs its planter nothing: the run, the dry run
+// and --list refuse it at its first use without reading a byte of it. The
+// run is killed at its 20,000th read, so one that went on reading fails the
+// test instead of holding it for days.
+TEST(DataFileSafety, ASparseFileOfTerabytesIsRefusedAtItsFirstUseWithoutBeingRead) {
+  constexpr std::uintmax_t kPlanted = 15ull << 40;
+  enum Mode { Run, DryRun, List };
+  for (Mode mode : {Run, DryRun, List}) {
+    for (std::string name : {"daily2.fil", "limit.fil", "user.maz"}) {
+      if (mode == List && name == "daily2.fil") continue;  // the listing never reads it
+      SCOPED_TRACE(std::string(mode == Run ? "run" : mode == DryRun ? "dry run" : "--list") + ", " + name);
+      TempDir game;
+      populateGame(game, GameKind::Typical);
+      const std::string roster = game.read("user.maz");
+      const std::string backup = game.read("user.bak");
+      // As `truncate -s 15T` makes it: nothing but zero bytes, which a reader
+      // would pass over as blanks to the end.
+      game.write(name, "");
+      std::filesystem::resize_file(game / name, kPlanted);
+      RunOptions options = mode == Run ? gameRunOptions() : dryRunOptions();
+      if (mode == List) options.arguments = {"--list"};
+
+      std::vector<TracedCall> trace;
+      RunResult result = runTraced(game.path(), {"inject=read,pread64:signal=SIGKILL:when=20000+"}, options, &trace);
+      ASSERT_EQ(result.exitStatus, 1) << result.out << result.err;
+      EXPECT_EQ(result.err, tooLargeLine(name, kPlanted));
+      if (mode == List) {
+        EXPECT_EQ(result.out, "");
+      } else if (name == "daily2.fil") {
+        EXPECT_EQ(maskAddresses(result.out), maskedReport(kAccessError));
+      } else {
+        // limit.fil is first used by the purge, user.maz by the roster check.
+        EXPECT_EQ(afterReroll(result), maskedReport(kAccessError)) << result.out;
+      }
+      for (const TracedCall& call : trace) {
+        if (call.name == "read" || call.name == "pread64") {
+          EXPECT_NE(call.file, name) << call.describe();
+        }
+      }
+      EXPECT_EQ(std::filesystem::file_size(game / name), kPlanted);
+      // Only a real run that got as far as the purge has made the backup.
+      EXPECT_EQ(game.read("user.bak"), name == "limit.fil" && mode == Run ? roster : backup);
+      for (const char* kept : {"3.plr", "7.plr", "12_1.maz", "48.plr"}) EXPECT_TRUE(game.exists(kept)) << kept;
+    }
+  }
+}
+
+// 64 MiB is still a data file, one byte more is not.
+TEST(DataFileSafety, ADataFileMayHoldUpTo64MiB) {
+  for (std::string name : {"daily2.fil", "limit.fil", "user.maz"}) {
+    for (std::uintmax_t bytes : {kLargestDataFile, kLargestDataFile + 1}) {
+      SCOPED_TRACE(name + " of " + std::to_string(bytes) + " bytes");
+      TempDir game;
+      populateGame(game, GameKind::Typical);
+      // The contents as before, then zero bytes that no item reaches.
+      std::filesystem::resize_file(game / name, bytes);
+      RunResult result = runNightjob(game.path(), gameRunOptions());
+      if (bytes == kLargestDataFile) {
+        EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
+      } else {
+        EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+        EXPECT_EQ(result.err, tooLargeLine(name, bytes));
+      }
     }
   }
 }

@@ -1,10 +1,12 @@
-// The line on standard error that names what failed in the system's terms:
-// after the report, before the key prompt, and not when standard error is
-// the terminal the screen is drawn on.
+// The lines on standard error for the operator: the one that names what
+// failed in the system's terms, after the report and before the key prompt,
+// and the one that says a backup was kept. On the terminal the screen is
+// drawn on, both wait until the terminal has been put back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -88,17 +90,20 @@ TEST_P(FailureLine, FollowsTheUnchangedReportOnStandardError) {
 INSTANTIATE_TEST_SUITE_P(BrokenGames, FailureLine, ::testing::ValuesIn(kBrokenGames),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// A pane running nightjob on a typical game, by default with no limit.fil;
+// A pane running nightjob on a typical game, changed by `prepare`;
 // `redirections` apply to it.
 class PaneRun {
  public:
-  explicit PaneRun(const std::string& redirections, int rows = 25, bool withLimit = false) {
+  PaneRun(const std::function<void(const TempDir& dir)>& prepare, const std::string& redirections, int rows = 25,
+          int columns = 80) {
     populateGame(dir_, GameKind::Typical);
-    if (!withLimit) std::filesystem::remove(dir_ / "limit.fil");
-    std::string command = "cd " + shellQuote(dir_.path().string()) + " && clear && env -u COMSPEC LANG=C.UTF-8 " +
-                          shellQuote(NIGHTJOB_BINARY) + " " + redirections + "; echo $? > " +
+    prepare(dir_);
+    pane_.write("run.sh", "cd " + shellQuote(dir_.path().string()) + "\necho $$ > " +
+                              shellQuote((pane_ / "pid").string()) + "\nexec env -u COMSPEC LANG=C.UTF-8 " +
+                              shellQuote(NIGHTJOB_BINARY) + " " + redirections + "\n");
+    std::string command = "clear && sh " + shellQuote((pane_ / "run.sh").string()) + "; echo $? > " +
                           shellQuote((pane_ / "status").string()) + "; exec sleep 600";
-    screen_ = std::make_unique<TmuxScreen>(command, rows);
+    screen_ = std::make_unique<TmuxScreen>(command, rows, columns);
   }
 
   TmuxScreen& screen() { return *screen_; }
@@ -116,6 +121,26 @@ class PaneRun {
       for (const std::string& row : screen_->rows()) ADD_FAILURE() << "not ended; the screen shows: " << row;
     return done;
   }
+  // Whether the run comes to wait in a read of standard input: a key typed
+  // then is the one it reads.
+  bool waitsForAKey() {
+    if (!TmuxScreen::waitUntil([&] { return pane_.exists("pid") && !pane_.read("pid").empty(); })) return false;
+    std::string syscall = "/proc/" + std::to_string(std::stoi(pane_.read("pid"))) + "/syscall";
+    return TmuxScreen::waitUntil([&] {
+      std::ifstream in(syscall);
+      std::string number, descriptor;
+      in >> number >> descriptor;
+      return number == "0" && descriptor == "0x0";
+    });
+  }
+  // The row's index (from 0) of the first row that starts with `text`.
+  std::size_t rowStarting(const std::string& text) {
+    std::vector<std::string> rows = screen_->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].starts_with(text)) return i;
+    ADD_FAILURE() << "no row starts with " << text;
+    return rows.size();
+  }
 
  private:
   TempDir dir_;
@@ -123,12 +148,24 @@ class PaneRun {
   std::unique_ptr<TmuxScreen> screen_;
 };
 
+void withoutLimit(const TempDir& dir) { std::filesystem::remove(dir / "limit.fil"); }
+void withoutRoster(const TempDir& dir) { std::filesystem::remove(dir / "user.maz"); }
+
+constexpr const char* kNoLimitLine = "nightjob: limit.fil: No such file or directory";
+constexpr const char* kKeptLine = "nightjob: user.maz: was missing and has been created empty; user.bak kept as it was";
+
+bool anyRowNames(TmuxScreen& screen) {
+  for (const std::string& row : screen.rows())
+    if (row.find("nightjob:") != std::string::npos) return true;
+  return false;
+}
+
 TEST(FailureLineOnATerminal, IsWrittenBeforeTheKeyPromptWhenStandardErrorGoesElsewhere) {
   TempDir errors;
-  PaneRun run("2>" + shellQuote((errors / "err").string()));
+  PaneRun run(withoutLimit, "2>" + shellQuote((errors / "err").string()));
   ASSERT_TRUE(run.shows("Hit any key to return to system"));
   // The prompt waits for the key: the line was written before it.
-  EXPECT_EQ(errors.read("err"), "nightjob: limit.fil: No such file or directory\n");
+  EXPECT_EQ(errors.read("err"), std::string(kNoLimitLine) + "\n");
   // Keys typed before the wait are discarded: a key goes on being typed.
   ASSERT_TRUE(TmuxScreen::waitUntil([&] {
     run.screen().type("x");
@@ -137,23 +174,71 @@ TEST(FailureLineOnATerminal, IsWrittenBeforeTheKeyPromptWhenStandardErrorGoesEls
   EXPECT_EQ(run.pane().read("status"), "1\n");
 }
 
-TEST(FailureLineOnATerminal, IsNotWrittenOnTheScreensOwnTerminal) {
-  PaneRun run("</dev/null");
+TEST(FailureLineOnATerminal, ComesOnTheScreensOwnTerminalOnceTheKeyIsTypedAndTheTerminalPutBack) {
+  PaneRun run(withoutLimit, "");
+  ASSERT_TRUE(run.waitsForAKey());
+  // The screen shows the report and the prompt alone while the key is awaited.
+  EXPECT_FALSE(anyRowNames(run.screen()));
+  run.screen().type("q");
   ASSERT_TRUE(run.ended());
-  bool reported = false;
-  for (const std::string& row : run.screen().rows()) {
-    reported = reported || row.starts_with("File not found in module NIGHTJOB at address ");
-    EXPECT_EQ(row.find("nightjob:"), std::string::npos) << row;
-  }
-  EXPECT_TRUE(reported);
+  EXPECT_EQ(run.pane().read("status"), "1\n");
+  std::size_t prompt = run.rowStarting("Hit any key to return to system");
+  EXPECT_EQ(run.screen().row(static_cast<int>(prompt) + 2), kNoLimitLine);
+  EXPECT_EQ(run.screen().cursor(), std::make_pair(static_cast<int>(prompt) + 3, 1));
+  EXPECT_EQ(run.screen().format("#{cursor_flag}"), "1");
+}
+
+TEST(FailureLineOnATerminal, FollowsTheReportOnTheScreensOwnTerminalWithoutAKeyboard) {
+  PaneRun run(withoutLimit, "</dev/null");
+  ASSERT_TRUE(run.ended());
+  std::size_t report = run.rowStarting("File not found in module NIGHTJOB at address ");
+  EXPECT_EQ(run.screen().row(static_cast<int>(report) + 2), kNoLimitLine);
+  EXPECT_EQ(run.screen().cursor(), std::make_pair(static_cast<int>(report) + 3, 1));
 }
 
 TEST(FailureLineOnATerminal, NamesTheTerminalTooSmallForTheRemovalLines) {
   TempDir errors;
-  PaneRun run("</dev/null 2>" + shellQuote((errors / "err").string()), 20, true);
+  PaneRun run([](const TempDir&) {}, "</dev/null 2>" + shellQuote((errors / "err").string()), 20);
   ASSERT_TRUE(run.ended());
   EXPECT_TRUE(run.shows("Illegal function call in module NIGHTJOB at address "));
   EXPECT_EQ(errors.read("err"), "nightjob: terminal: 20 rows; removal lines need 22\n");
+}
+
+// The kept backup's line is wider than 80 columns: the panes are wider.
+constexpr int kWide = 100;
+
+TEST(KeptBackupLineOnATerminal, ComesAfterTheRunsLastLineOnceTheTerminalIsPutBack) {
+  PaneRun run(withoutRoster, "", 25, kWide);
+  ASSERT_TRUE(run.ended());
+  EXPECT_EQ(run.pane().read("status"), "0\n");
+  std::size_t created = run.rowStarting("Creating User.maz file");
+  EXPECT_EQ(run.screen().row(static_cast<int>(created) + 2), kKeptLine);
+  EXPECT_EQ(run.screen().cursor(), std::make_pair(static_cast<int>(created) + 3, 1));
+}
+
+TEST(KeptBackupLineOnATerminal, ComesBeforeALaterFailuresLineAfterTheKey) {
+  PaneRun run(
+      [](const TempDir& dir) {
+        withoutRoster(dir);
+        withoutLimit(dir);
+      },
+      "", 25, kWide);
+  ASSERT_TRUE(run.waitsForAKey());
+  EXPECT_FALSE(anyRowNames(run.screen()));
+  run.screen().type("q");
+  ASSERT_TRUE(run.ended());
+  std::size_t prompt = run.rowStarting("Hit any key to return to system");
+  EXPECT_EQ(run.screen().row(static_cast<int>(prompt) + 2), kKeptLine);
+  EXPECT_EQ(run.screen().row(static_cast<int>(prompt) + 3), kNoLimitLine);
+}
+
+TEST(KeptBackupLineOnATerminal, GoesStraightToAStandardErrorOfItsOwn) {
+  TempDir errors;
+  PaneRun run(withoutRoster, "2>" + shellQuote((errors / "err").string()), 25, kWide);
+  ASSERT_TRUE(run.ended());
+  EXPECT_EQ(run.pane().read("status"), "0\n");
+  EXPECT_EQ(errors.read("err"), std::string(kKeptLine) + "\n");
+  EXPECT_FALSE(anyRowNames(run.screen()));
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ TEST(List, AFailureIsOnlyItsLineOnStandardErrorAndCreatesNothing) {
 
 TEST(List, RootListsAnotherUsersDirectoryAsThatUserAndHandsNothingOver) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can change its identity";
-  constexpr uid_t kGameUser = 12345;  // an id no account has
+  constexpr uid_t kGameUser = 65534;  // nobody
   TempDir dir;
   populateGame(dir, GameKind::Typical);
   ASSERT_EQ(::chown(dir.path().c_str(), kGameUser, kGameUser), 0);

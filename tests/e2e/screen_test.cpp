@@ -200,14 +200,16 @@ TEST(Screen, TheReportAndTheKeyPromptWaitForAKey) {
   ASSERT_TRUE(run.finished());
   EXPECT_EQ(run.status(), 1);
   std::vector<std::string> rows = run.screen().rows();
-  ASSERT_GE(rows.size(), 6u);
+  ASSERT_GE(rows.size(), 7u);
   EXPECT_EQ(rows[0], "working");
   EXPECT_EQ(rows[1], "");
   EXPECT_EQ(maskAddresses(rows[2]), "File not found in module NIGHTJOB at address hhhh:hhhh");
   EXPECT_EQ(rows[3], "");
   EXPECT_EQ(rows[4], "Hit any key to return to system");
-  EXPECT_EQ(rows[5], "");
-  EXPECT_EQ(run.screen().cursor(), std::make_pair(6, 1));
+  // Standard error is this terminal: its line comes once the key is typed.
+  EXPECT_EQ(rows[5], "nightjob: NIGHTJOB: File not found");
+  EXPECT_EQ(rows[6], "");
+  EXPECT_EQ(run.screen().cursor(), std::make_pair(7, 1));
   expectTerminalPutBack(run);
 }
 
@@ -218,7 +220,8 @@ TEST(Screen, NoPromptWithStandardInputRedirected) {
   std::vector<std::string> rows = run.screen().rows();
   EXPECT_EQ(maskAddresses(rows[2]), "File not found in module NIGHTJOB at address hhhh:hhhh");
   for (const std::string& row : rows) EXPECT_EQ(row.find("Hit any key"), std::string::npos);
-  EXPECT_EQ(run.screen().cursor(), std::make_pair(4, 1));
+  EXPECT_EQ(rows[3], "nightjob: NIGHTJOB: File not found");
+  EXPECT_EQ(run.screen().cursor(), std::make_pair(5, 1));
   expectTerminalPutBack(run);
 }
 

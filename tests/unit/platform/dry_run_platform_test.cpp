@@ -173,6 +173,40 @@ TEST_F(DryRunPlatformTest, DescriptorsKeepTheirAccessAndRefusalsAreTheRealOnes) 
   EXPECT_EQ(onDisk(), before);
 }
 
+// Root gives its files over before it takes the owner's identity, and reads
+// nothing then: a file given over through a descriptor is read through that
+// descriptor when first used, never by its name; one that is no longer at
+// its name (a link swapped in) takes no change and no refusal.
+TEST_F(DryRunPlatformTest, AFileGivenOverIsReadThroughItsDescriptorAtFirstUse) {
+  dir.write("daily2.fil", "first");
+  dir.write("limit.fil", "30");
+  int daily = openFor("daily2.fil", O_RDONLY | O_NOFOLLOW);
+  int limit = openFor("limit.fil", O_RDONLY | O_NOFOLLOW);
+  std::filesystem::create_symlink(dir / "daily2.fil", dir / ".link");
+  std::filesystem::rename(dir / ".link", dir / "limit.fil");
+  ASSERT_FALSE(dry.fchown(daily, 1234, 5678).failed());
+  EXPECT_EQ(dry.fchown(limit, 1234, 5678).error, 0);
+  dry.close(daily);
+  dry.close(limit);
+
+  // Changed in place, then another file renamed over its name: what is read
+  // is the file given over, as it stands at its first use.
+  int inPlace = ::open(at("daily2.fil").c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_EQ(::write(inPlace, "second", 6), 6);
+  ::close(inPlace);
+  dir.write(".other", "another file");
+  std::filesystem::rename(dir / ".other", dir / "daily2.fil");
+  EXPECT_EQ(contents("daily2.fil"), "second");
+  FileInfo info;
+  ASSERT_FALSE(dry.lstat(at("daily2.fil"), info).failed());
+  EXPECT_EQ(info.owner, 1234u);
+  EXPECT_EQ(info.group, 5678u);
+  EXPECT_EQ(info.size, 6);
+
+  ASSERT_FALSE(dry.lstat(at("limit.fil"), info).failed());
+  EXPECT_EQ(info.type, EntryType::SymbolicLink);
+}
+
 TEST_F(DryRunPlatformTest, NoProgramRunsAndOtherDescriptorsAreTheRealOnes) {
   SysResult ran = dry.runProgram("/bin/sh", {"sh", "-c", "echo ran > " + at("ran")});
   EXPECT_FALSE(ran.failed());
