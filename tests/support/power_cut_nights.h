@@ -21,7 +21,8 @@ struct PowerCutNight {
 };
 
 // A typical night; many players freed (records across a 512-byte
-// boundary); no daily2.fil; no roster; an existing user.bak.
+// boundary); no daily2.fil; no roster (with last night's backup); an
+// existing user.bak.
 const std::vector<PowerCutNight>& powerCutNights();
 
 // The seed and the number of sampled states per cut that every run of the
@@ -55,7 +56,8 @@ struct TwoNights {
   // freed slot whole or untouched but the one at the cut (named, with files
   // gone), files of players who stay and other files unchanged, a roster of
   // whole records, daily2.fil old, default or new and never torn, user.bak
-  // the roster before the purge whenever a removal survived.
+  // the roster before the purge whenever a removal survived, and the old
+  // one untouched when the roster was missing.
   std::string crashStateFaults(const Snapshot& state, std::size_t cut) const;
   // What is wrong with a directory after the next night ran on a crash
   // state: the same end as the second night, the same players in the roster
