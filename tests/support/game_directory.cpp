@@ -14,21 +14,19 @@ namespace {
 constexpr std::size_t kRecord = 30;
 const std::string kDefaultDaily = dailyFile("01/01/1980", "7", "7", "7", "7");
 
-// The slot a player file belongs to: the digits its name begins with
-// before "_" or ".", or 0 for any other name.
-int slotOfPlayerFile(const std::string& name) {
-  std::size_t digits = 0;
-  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
-  if (digits == 0 || digits == name.size() || (name[digits] != '_' && name[digits] != '.')) return 0;
-  return std::stoi(name.substr(0, digits));
-}
-
 std::string valueOr(const Snapshot& files, const std::string& name, const std::string& otherwise) {
   auto found = files.find(name);
   return found == files.end() ? otherwise : found->second;
 }
 
 }  // namespace
+
+int slotOfPlayerFile(const std::string& name) {
+  std::size_t digits = 0;
+  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+  if (digits == 0 || digits == name.size() || (name[digits] != '_' && name[digits] != '.')) return 0;
+  return std::stoi(name.substr(0, digits));
+}
 
 void populateGame(const TempDir& dir, const GameFiles& files) {
   if (!files.limit.empty()) dir.write("limit.fil", files.limit);

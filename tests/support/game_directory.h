@@ -60,6 +60,10 @@ Snapshot snapshotOf(const TempDir& dir);
 // `temporaryAllowed`).
 std::string inconsistency(const Snapshot& now, const Snapshot& before, const Snapshot& clean, bool temporaryAllowed);
 
+// The slot a player file belongs to: the digits its name begins with
+// before "_" or ".", or 0 for any other name.
+int slotOfPlayerFile(const std::string& name);
+
 // daily2.fil as a run on kGameDay writes it: the date line and four
 // numbers, each line ended by CR LF.
 bool isRewrittenDaily(const std::string& daily);
