@@ -173,6 +173,24 @@ void Directory::noteRemoved(const std::string& path) {
   std::erase(variants->second, split.last);
 }
 
+void Directory::lookUpAfresh(const std::string& path, const CallSite& site) {
+  ResolvedName split = splitPath(path);
+  View* view = viewOf(split.directory, site);
+  if (view == nullptr || isHiddenName(split.last)) return;
+  std::string folded = foldedName(split.last);
+  // A view taken afresh asks when it is asked; a stored variant known to
+  // it is looked at afresh anyway. Only a name it holds absent is in doubt.
+  bool heldAbsent = view->listed || view->variants.contains(folded);
+  if (!heldAbsent || !storedNamesOf(*view, folded).empty()) return;
+  FileInfo info;
+  SysResult looked = platform_.lstat(path, info);
+  if (looked.failed()) {
+    if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, path, site);
+    return;
+  }
+  noteCreated(path);
+}
+
 void Directory::invalidate() { views_.clear(); }
 
 void Directory::recheck() {

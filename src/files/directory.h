@@ -55,6 +55,12 @@ class Directory {
   void noteCreated(const std::string& path);
   void noteRemoved(const std::string& path);
 
+  // What another program made under `path` (a name as it handed it the
+  // system) is looked up afresh, whatever its directory's stamps say: a
+  // view kept by them may be of a file system whose clock is not ours, or
+  // that does not stamp its directories.
+  void lookUpAfresh(const std::string& path, const CallSite& site);
+
   // Forgets everything known about the directories.
   void invalidate();
 

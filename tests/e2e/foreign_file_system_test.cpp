@@ -1,0 +1,56 @@
+// The run on file systems other than ext4, as preloaded shims give them to
+// it: one that refuses hard links and an exclusive rename (exFAT, some FUSE
+// and network mounts), and one whose directories never change their stamps
+// (a server that does not stamp them, or stamps with a clock behind ours).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "game_directory.h"
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace nightjob::testing {
+namespace {
+
+// The game's run options with `shim` preloaded before libfaketime.
+RunOptions optionsWith(const char* shim, bool dry) {
+  RunOptions options = gameRunOptions();
+  options.environment["LD_PRELOAD"] = std::string(shim) + ":" + NIGHTJOB_FAKETIME_LIB;
+  if (dry) options.arguments = {"-n"};
+  return options;
+}
+
+TEST(WithoutLinks, ANewDailyStateAndRosterArePutInPlaceAndTheDryRunSaysSo) {
+  TempDir game;
+  populateGame(game, GameKind::Fresh);
+  const Snapshot before = snapshotOf(game);
+  RunResult dry = runNightjob(game.path(), optionsWith(NIGHTJOB_NO_LINKS, true));
+  EXPECT_EQ(dry.exitStatus, 0) << dry.out << dry.err;
+  EXPECT_EQ(snapshotOf(game), before);
+
+  RunResult real = runNightjob(game.path(), optionsWith(NIGHTJOB_NO_LINKS, false));
+  EXPECT_EQ(real.exitStatus, 0) << real.out << real.err;
+  EXPECT_EQ(real.err, "");
+  EXPECT_EQ(game.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+  EXPECT_TRUE(isRewrittenDaily(game.read("daily2.fil")));
+  EXPECT_EQ(game.read("user.maz").size(), 1500u);
+  EXPECT_EQ(game.read("user.bak"), game.read("user.maz"));
+
+  // The next night finds them as any night does.
+  RunResult next = runNightjob(game.path(), optionsWith(NIGHTJOB_NO_LINKS, false));
+  EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+}
+
+TEST(StillDirectories, TheBackupTheCopyMadeIsFoundWhateverTheDirectorysStamps) {
+  TempDir game;
+  populateGame(game, GameKind::Typical);
+  std::filesystem::remove(game / "user.bak");
+  const std::string roster = game.read("user.maz");
+  RunResult result = runNightjob(game.path(), optionsWith(NIGHTJOB_STILL_DIRECTORIES, false));
+  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_EQ(game.read("user.bak"), roster);
+  EXPECT_FALSE(game.exists("3.plr"));  // the purge went on
+}
+
+}  // namespace
+}  // namespace nightjob::testing
