@@ -3,7 +3,9 @@
 #include <sys/file.h>
 
 #include <atomic>
+#include <string_view>
 
+#include "files/replacement.h"
 #include "run/directory_lock.h"
 #include "run/identity.h"
 #include "text/screen_console.h"
@@ -50,6 +52,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   int terminalInput = openOutputTerminal(platform);
   if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info, RootsFiles::HandedOver)) return refusal;
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
+  for (std::string_view replaced : {"daily2.fil", "user.maz"}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // it: one that refuses hard links and an exclusive rename (exFAT, some FUSE
 // and network mounts), and one whose directories never change their stamps
 // (a server that does not stamp them, or stamps with a clock behind ours).
+// Every run also clears the temporary files an interrupted run left.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,6 +51,29 @@ TEST(StillDirectories, TheBackupTheCopyMadeIsFoundWhateverTheDirectorysStamps) {
   EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
   EXPECT_EQ(game.read("user.bak"), roster);
   EXPECT_FALSE(game.exists("3.plr"));  // the purge went on
+}
+
+TEST(LeftoverTemporaries, EveryRunClearsThemAtStartAndADryRunOnlyLeavesThem) {
+  // A stop between the link and the unlink of a fallback leaves the
+  // roster's temporary name as a second link of the roster.
+  TempDir game;
+  populateGame(game, GameKind::Typical);
+  ASSERT_EQ(::link((game / "user.maz").c_str(), (game / ".user.maz.nightjob-new").c_str()), 0);
+  game.write(".daily2.fil.nightjob-new", "half");
+  const Snapshot before = snapshotOf(game);
+  RunOptions dry = gameRunOptions();
+  dry.arguments = {"-n"};
+  EXPECT_EQ(runNightjob(game.path(), dry).exitStatus, 0);
+  EXPECT_EQ(snapshotOf(game), before);
+
+  RunResult listed = runNightjob(game.path(), {.arguments = {"--list"}});
+  EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_TRUE(game.exists(".user.maz.nightjob-new"));  // --list changes nothing
+
+  RunResult real = runNightjob(game.path(), gameRunOptions());
+  EXPECT_EQ(real.exitStatus, 0) << real.out << real.err;
+  EXPECT_FALSE(game.exists(".user.maz.nightjob-new"));
+  EXPECT_FALSE(game.exists(".daily2.fil.nightjob-new"));
 }
 
 }  // namespace
