@@ -28,6 +28,8 @@ struct DirectoryEntry {
 // invalidations, and only when a pattern or a small directory makes it
 // cheaper than asking for each letter-case variant of a name; before that a
 // name's variants are taken when it is first asked for, by asking for each.
+// On a file system that ignores case every variant answers: spellings that
+// alias are one entry, named as a listing gives it.
 // The run's own creations and deletions are kept in step.
 class Directory {
  public:
