@@ -58,7 +58,9 @@ TEST(LeftoverTemporaries, EveryRunClearsThemAtStartAndADryRunOnlyLeavesThem) {
   // roster's temporary name as a second link of the roster.
   TempDir game;
   populateGame(game, GameKind::Typical);
-  ASSERT_EQ(::link((game / "user.maz").c_str(), (game / ".user.maz.nightjob-new").c_str()), 0);
+  if (::link((game / "user.maz").c_str(), (game / ".user.maz.nightjob-new").c_str()) != 0) {
+    game.write(".user.maz.nightjob-new", game.read("user.maz"));  // a file system without links
+  }
   game.write(".daily2.fil.nightjob-new", "half");
   const Snapshot before = snapshotOf(game);
   RunOptions dry = gameRunOptions();
