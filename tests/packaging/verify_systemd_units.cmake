@@ -1,13 +1,7 @@
 # Installs the build into a staging prefix and has systemd-analyze verify
 # the timer and service there, against the installed program and manual
 # page; any complaint fails, since verify exits 0 after a line it ignores.
-# Skipped where systemd-analyze does not exist.
-# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -P verify_systemd_units.cmake
-find_program(SYSTEMD_ANALYZE systemd-analyze)
-if(NOT SYSTEMD_ANALYZE)
-  message("skipped: no systemd-analyze on this machine")
-  return()
-endif()
+# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DSYSTEMD_ANALYZE=... -P verify_systemd_units.cmake
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/usr
