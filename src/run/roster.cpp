@@ -53,7 +53,7 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   // Neither is handed to the copy through a link or as a special file.
   requireRegularEntry(services.platform, roster.name, false, CallSite::current());
   requireRegularEntry(services.platform, backupName, true, CallSite::current());
-  runShellCommand(services.platform, services.console, directory, copy);
+  runShellCommand(services.platform, services.console, directory, copy, services.commandStreams);
   // A dry run runs no command: its copy is made in the overlay instead.
   if (services.dryRun != nullptr) {
     copyDataFile(services.platform, roster.name, backupName);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/environment_value.h"
 #include "platform/write_all.h"
 #include "text/cp437.h"
 #include "text/position_report.h"
+#include "text/terminal_text.h"
 
 namespace nightjob {
 namespace {
@@ -31,17 +31,6 @@ constexpr std::string_view kAskPosition = "\x1b[6n\x1b[5n";
 constexpr std::string_view kStatusReply = "\x1b[0n";
 // Cancels a control sequence that a signal may have cut short.
 constexpr char kCancel = 0x18;
-
-// The locale of the character set: LC_ALL, else LC_CTYPE, else LANG.
-bool localeIsUtf8(Platform& platform) {
-  for (std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    std::string value = environmentValue(platform, name).value_or("");
-    if (value.empty()) continue;
-    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
-    return value.find("utf-8") != std::string::npos || value.find("utf8") != std::string::npos;
-  }
-  return false;
-}
 
 // Appends the decimal digits of a positive number; usable in a signal handler.
 char* appendNumber(char* out, int value) {

@@ -194,4 +194,10 @@ SysResult FaultPlatform::runProgram(const std::string& program, const std::vecto
   return FakePlatform::runProgram(program, arguments);
 }
 
+SysResult FaultPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                           const ProgramOutput& output) {
+  if (int error = enter("runRelayedProgram", program)) return failedWith(error);
+  return FakePlatform::runRelayedProgram(program, arguments, output);
+}
+
 }  // namespace nightjob::testing

@@ -91,6 +91,8 @@ class FaultPlatform final : public FakePlatform {
   bool isReadable(int fd) override;
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              const ProgramOutput& output) override;
 
  private:
   struct OneFault {

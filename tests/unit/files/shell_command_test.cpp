@@ -34,7 +34,9 @@ class ShellCommandTest : public DirectoryFixture {
   HandoverConsole console;
 
   std::string running(std::string_view command) {
-    return failureOf([&] { runShellCommand(platform, console, directory, prepareShellCommand(platform, command)); });
+    return failureOf([&] {
+      runShellCommand(platform, console, directory, prepareShellCommand(platform, command), CommandStreams::Inherited);
+    });
   }
 
   void useShell(const std::string& program) {
