@@ -221,6 +221,31 @@ TEST_F(CommandOfRoot, AfterTheIdentitySwitchItHoldsNothingAndItsOutputComesByteF
   EXPECT_EQ(relayed.err, inherited.err);
 }
 
+TEST_F(CommandOfRoot, AShellTheOwnerCannotStartEndsTheRunBeforeAnyRemoval) {
+  struct Case {
+    const char* what;
+    unsigned mode;
+    const char* reason;
+  };
+  for (const Case& c :
+       {Case{"root's alone", 0700, "Permission denied"}, Case{"missing", 0, "No such file or directory"}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    typicalGame(dir, &owner);
+    Tools tools;
+    if (c.mode == 0) {
+      std::filesystem::remove(tools.at("shell"));
+    } else {
+      ASSERT_EQ(::chmod(tools.at("shell").c_str(), c.mode), 0);
+    }
+    RunResult result = runNightjob(dir.path(), tools.options());
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Illegal function call"))) << result.out;
+    EXPECT_EQ(result.out.find("Removed:"), std::string::npos);
+    EXPECT_EQ(result.err, std::string("nightjob: COMSPEC: ") + c.reason + "\n");
+  }
+}
+
 TEST_F(CommandOfRoot, WithoutAnIdentitySwitchItInheritsTheRunsStreams) {
   struct Case {
     const char* what;
@@ -262,8 +287,8 @@ TEST_F(CommandOfRoot, SigintAndSigquitSentToTheRunReachTheCommand) {
   for (int signal : {SIGINT, SIGQUIT}) {
     std::string name = sigabbrev_np(signal);
     SCOPED_TRACE(name);
-    TempDir game;
-    const std::string roster = typicalGame(game, &owner);
+    TempDir dir;
+    const std::string before = typicalGame(dir, &owner);
     // The command says it is ready, then waits until a signal comes (a
     // trapped signal ends the wait builtin, even one that came before it);
     // its trap makes the copy, so only a signal that came lets the run end well.
@@ -275,7 +300,7 @@ TEST_F(CommandOfRoot, SigintAndSigquitSentToTheRunReachTheCommand) {
         "wait $!\n"
         "exit 1");
     tools.fifo("ready");
-    auto run = std::async(std::launch::async, [&] { return runNightjob(game.path(), tools.options()); });
+    auto run = std::async(std::launch::async, [&] { return runNightjob(dir.path(), tools.options()); });
     std::string pid;
     {
       std::ifstream ready(tools.at("ready"));
@@ -286,7 +311,7 @@ TEST_F(CommandOfRoot, SigintAndSigquitSentToTheRunReachTheCommand) {
     RunResult result = run.get();
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
     EXPECT_EQ(tools.dir.read("caught"), name + "\n");
-    EXPECT_EQ(game.read("user.bak"), roster);
+    EXPECT_EQ(dir.read("user.bak"), before);
   }
 }
 

@@ -33,10 +33,9 @@ class ShellCommandTest : public DirectoryFixture {
  protected:
   HandoverConsole console;
 
-  std::string running(std::string_view command) {
-    return failureOf([&] {
-      runShellCommand(platform, console, directory, prepareShellCommand(platform, command), CommandStreams::Inherited);
-    });
+  std::string running(std::string_view command, CommandStreams streams = CommandStreams::Inherited) {
+    return failureOf(
+        [&] { runShellCommand(platform, console, directory, prepareShellCommand(platform, command), streams); });
   }
 
   void useShell(const std::string& program) {
@@ -113,9 +112,17 @@ TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemoryAndAnyOtherRefusalIllegal
     int error;
     const char* failure;
   } cases[] = {{ENOMEM, "Out of memory"}, {ETXTBSY, "Illegal function call"}, {ENOEXEC, "Illegal function call"}};
-  for (const Case& c : cases) {
-    platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "runProgram" ? c.error : 0; };
-    EXPECT_EQ(running("true"), c.failure) << c.error;
+  struct Start {
+    CommandStreams streams;
+    const char* call;
+  } starts[] = {{CommandStreams::Inherited, "runProgram"}, {CommandStreams::Relayed, "runRelayedProgram"}};
+  for (const Start& start : starts) {
+    for (const Case& c : cases) {
+      platform.fault = [&](const FaultPlatform::Call& call) { return call.name == start.call ? c.error : 0; };
+      console.events.clear();
+      EXPECT_EQ(running("true", start.streams), c.failure) << c.error << " " << start.call;
+      EXPECT_EQ(console.events, (std::vector<std::string>{"before", "after"}));
+    }
   }
 }
 
