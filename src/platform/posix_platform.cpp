@@ -73,8 +73,8 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
   return argv;
 }
 
-// A process started by spawnError's posix_spawn, or the errno of the start:
-// EAGAIN here is the lack of processes, whatever it means for files.
+// The errno of a refused posix_spawn: EAGAIN there is the lack of
+// processes, whatever it means for files.
 int startError(int spawnError) { return spawnError == EAGAIN ? ENOMEM : spawnError; }
 
 // The process group of a relayed program while the run waits for it; 0
