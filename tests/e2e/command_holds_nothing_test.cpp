@@ -264,6 +264,9 @@ TEST_F(CommandOfRoot, WithoutAnIdentitySwitchItInheritsTheRunsStreams) {
     Tools tools;
     RunOptions options = tools.options();
     options.wrapper = c.wrapper;
+    // The frozen clock's shared memory is root's alone; the day does not
+    // matter here.
+    options.fakeTime.clear();
     RunResult result = runNightjob(dir.path(), options);
     ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
     EXPECT_EQ(dir.read("user.bak"), before);
