@@ -87,8 +87,10 @@ class Tools {
     dir.write("out.bytes", kOutBytes);
     dir.write("err.bytes", kErrBytes);
     const std::string record = (dir / "record").string();
+    // The frozen clock's shared memory is root's alone: what the command
+    // starts as the game's user keeps the real clock.
     dir.write("shell",
-              "#!/bin/sh\n(\n"
+              "#!/bin/sh\nunset LD_PRELOAD FAKETIME FAKETIME_SHARED\n(\n"
               "  for f in /proc/$$/fd/*; do\n"
               "    n=${f##*/}\n"
               "    flags=$(sed -n 's/^flags:[[:space:]]*//p' /proc/$$/fdinfo/$n 2>/dev/null)\n"
