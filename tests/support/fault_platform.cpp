@@ -26,10 +26,10 @@ std::vector<FaultPlatform::Write> FaultPlatform::fileWrites() const {
   return files;
 }
 
-std::string FaultPlatform::standardOutput() const {
+std::string FaultPlatform::standardStream(int fd) const {
   std::string bytes;
   for (const Write& w : writes_)
-    if (w.fd == STDOUT_FILENO) bytes += w.bytes;
+    if (w.fd == fd) bytes += w.bytes;
   return bytes;
 }
 

@@ -126,6 +126,31 @@ TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemoryAndAnyOtherRefusalIllegal
   }
 }
 
+TEST_F(ShellCommandTest, ARelayedCommandsOutputReachesTheRunsStreamsAsTextOnlyOnATerminal) {
+  using namespace std::string_literals;
+  struct Case {
+    bool terminal;
+    const char* locale;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {false, "LANG=C.UTF-8", "a\x1b[2J\xc2\x9b\xc3\xa9\r\n\0"s, "e\x07"},
+      {true, "LANG=C.UTF-8", "a\u2190[2J\u252c\u00a2\u00e9\r\n ", "e\u2022"},
+      {true, "LANG=C", "a?[2J????\r\n ", "e?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.terminal ? " on a terminal" : ""));
+    platform.terminal = c.terminal;
+    platform.environmentStrings = {"PATH=/usr/bin:/bin", c.locale};
+    std::size_t out = platform.standardStream(STDOUT_FILENO).size();
+    std::size_t err = platform.standardStream(STDERR_FILENO).size();
+    EXPECT_EQ(running("printf 'a\\033[2J\\302\\233\\303\\251\\r\\n\\0'; printf 'e\\007' >&2", CommandStreams::Relayed),
+              "completed");
+    EXPECT_EQ(platform.standardStream(STDOUT_FILENO).substr(out), c.out);
+    EXPECT_EQ(platform.standardStream(STDERR_FILENO).substr(err), c.err);
+  }
+}
+
 TEST_F(ShellCommandTest, NothingKnownOfTheDirectoryIsTrustedAfterwards) {
   EXPECT_FALSE(directory.find({"", "made.fil"}, CallSite::current()));
   EXPECT_EQ(running("echo x > Made.Fil"), "completed");
