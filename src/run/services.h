@@ -3,6 +3,7 @@
 #include "files/directory.h"
 #include "files/file_channel.h"
 #include "files/record_file.h"
+#include "files/shell_command.h"
 #include "files/text_file.h"
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
@@ -45,6 +46,8 @@ struct Services {
   // The run's directory as start-up left it, locked; closed at either end
   // once the files are, so a key prompt left waiting keeps no run out.
   WorkingDirectory workingDirectory;
+  // Relayed once start-up has taken the directory owner's identity.
+  CommandStreams commandStreams = CommandStreams::Inherited;
 };
 
 }  // namespace nightjob
