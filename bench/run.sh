@@ -17,6 +17,8 @@
 #
 # Usage: bench/run.sh [path/to/nightjob]
 #   SIZES="1000 10000 100000"  the numbers of other files to try
+#   LONG=300000                other files of 213-byte names in the last
+#                              case, 50 freed (0 leaves it out)
 #   RUNS=10                    timed runs of each command in a round
 #   ROUNDS=4                   rounds of each case
 set -euo pipefail
@@ -24,6 +26,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 binary=$(realpath "${1:-$root/build/default/nightjob}")
 sizes=${SIZES:-"1000 10000 100000"}
+long=${LONG:-300000}
 runs=${RUNS:-10}
 rounds=${ROUNDS:-4}
 
@@ -69,11 +72,14 @@ for slot in $(seq 1 50); do
   touch "$work/expired.files/${slot}_1.maz" "$work/expired.files/${slot}_2.dat" "$work/expired.files/$slot.plr"
 done > "$work/expired.maz"
 
-# A data directory with `other` extra files.
+# A data directory with `other` extra files, their names 15 bytes long or
+# padded to `length`.
 make_directory() {
-  local dir=$1 other=$2
+  local dir=$1 other=$2 length=${3:-15}
+  local padding
+  padding=$(printf "%$((length - 15))s" "" | tr ' ' x)
   mkdir "$dir"
-  if [ "$other" -gt 0 ]; then (cd "$dir" && seq -f 'other%06g.dat' 1 "$other" | xargs touch); fi
+  if [ "$other" -gt 0 ]; then (cd "$dir" && seq -f "other%06g$padding.dat" 1 "$other" | xargs touch); fi
   printf '30\r\n' > "$dir/limit.fil"
   printf '01-01-1996\r\n7\r\n11\r\n12\r\n13\r\n' > "$dir/Daily2.fil"
 }
@@ -91,11 +97,12 @@ restore_command() {
 # 100000 as 100,000.
 grouped() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 
-# Scenarios: name, number of other files, roster.
+# Scenarios: name, number of other files, roster, length of their names.
 scenarios=("typical directory|0|typical" "50 slots freed|0|expired")
 for size in $sizes; do
   scenarios+=("$(grouped "$size") files, none freed|$size|vacant" "$(grouped "$size") files, 50 freed|$size|expired")
 done
+[ "$long" -gt 0 ] && scenarios+=("$(grouped "$long") files of 213-byte names, 50 freed|$long|expired|213")
 
 # The median time of a command in a hyperfine CSV, in milliseconds.
 median_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.3f", $4 * 1000 }' "$1"; }
@@ -106,10 +113,10 @@ results=$work/results
 : > "$results"
 index=0
 for scenario in "${scenarios[@]}"; do
-  IFS='|' read -r name other roster <<< "$scenario"
+  IFS='|' read -r name other roster length <<< "$scenario"
   index=$((index + 1))
   dir=$work/dir-$index
-  make_directory "$dir" "$other"
+  make_directory "$dir" "$other" "$length"
   restore=$(restore_command "$dir" "$roster")
   eval "$restore"
   echo "== $name" >&2

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   }
   Services services(platform, *start.console, dryRun ? &dryRun->record() : nullptr);
   services.workingDirectory = start.directory;
+  services.commandStreams = start.commandStreams;
   try {
     return maintenanceRun(services);
   } catch (const RunFailure& failure) {

@@ -166,7 +166,7 @@ void Directory::noteCreated(const std::string& path) {
   if (known == views_.end() || isHiddenName(split.last)) return;
   View& view = known->second;
   if (view.listed) {
-    view.listing.insert(split.last);
+    if (kept_(split.last)) view.listing.insert(split.last);
     return;
   }
   auto variants = view.variants.find(foldedName(split.last));
@@ -242,14 +242,14 @@ Directory::View* Directory::viewOf(const std::string& directory, const CallSite&
 
 void Directory::takeListing(View& view, const std::string& directory, const CallSite& site) {
   // Room is reserved by the directory's size, at least as large as its
-  // names on common file systems, so that the names are not copied as they
-  // come.
+  // names on common file systems, so that the names kept are not copied as
+  // they come; pages they never reach cost nothing.
   FoldedNameIndex listing;
   listing.reserve(static_cast<std::size_t>(std::clamp(view.bytes, 0LL, kLargestReservation)));
   bool fits = true;
   std::string listedPath = directory.empty() ? "." : directory;
   SysResult listed = platform_.listDirectory(listedPath, [&](std::string_view name) {
-    if (!isHiddenName(name)) fits = fits && listing.add(name);
+    if (!isHiddenName(name) && kept_(name)) fits = fits && listing.add(name);
   });
   if (listed.failed()) raiseLookupFailure(listed.error, listedPath, site);
   if (!fits) raiseFailure(FailureNumber::OutOfMemory, site, {listedPath, errorText(ENOMEM)});

@@ -21,6 +21,9 @@ struct DirectoryEntry {
   FileInfo info;  // of the entry itself, links not followed
 };
 
+// Whether a listing keeps the entry stored as `name`.
+using KeptNames = bool (*)(std::string_view name);
+
 // The directories as the run sees them: names are matched with ASCII
 // letters folded, and of several case variants the bytewise smallest is the
 // run's file. Lookups that fail raise their failure; they never answer
@@ -30,10 +33,15 @@ struct DirectoryEntry {
 // name's variants are taken when it is first asked for, by asking for each.
 // On a file system that ignores case every variant answers: spellings that
 // alias are one entry, named as a listing gives it.
+// A listing holds only the entries that `kept` lets through, so every name
+// and pattern asked for must be one that only such entries can match.
 // The run's own creations and deletions are kept in step.
 class Directory {
  public:
-  explicit Directory(Platform& platform) : platform_(platform) {}
+  explicit Directory(Platform& platform, KeptNames kept = keepsEveryName) : platform_(platform), kept_(kept) {}
+
+  // Keeps every entry of a listing.
+  static bool keepsEveryName(std::string_view) { return true; }
 
   // Resolves a run name by the rules of name resolution, for `find` and
   // `matching`: "Bad file name or number" for an empty name; "Device
@@ -87,8 +95,8 @@ class Directory {
     // The directory's size as the file system gives it: a hint of how
     // many entries a listing will bring.
     long long bytes = 0;
-    // The listing: every name but the hidden ones (names the run created
-    // since come last).
+    // The listing: every kept name but the hidden ones (names the run
+    // created since come last).
     bool listed = false;
     FoldedNameIndex listing;
   };
@@ -100,6 +108,7 @@ class Directory {
                                               const CallSite& site);
 
   Platform& platform_;
+  KeptNames kept_;
   // By directory part; "" is the current directory.
   std::map<std::string, View> views_;
 };

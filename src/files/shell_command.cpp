@@ -3,6 +3,7 @@
 #include "files/refusal_failures.h"
 #include "platform/environment_value.h"
 #include "platform/refusal.h"
+#include "text/relayed_output.h"
 
 namespace nightjob {
 namespace {
@@ -35,9 +36,18 @@ ShellCommand prepareShellCommand(Platform& platform, std::string_view command, c
 }
 
 void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
-                     const CallSite& site) {
+                     CommandStreams streams, const CallSite& site) {
+  std::vector<std::string> arguments{command.shell.program, "-c", command.text};
   console.beforeCommand();
-  SysResult ran = platform.runProgram(command.shell.program, {command.shell.program, "-c", command.text});
+  SysResult ran;
+  if (streams == CommandStreams::Relayed) {
+    RelayedOutput output(platform);
+    ran = platform.runRelayedProgram(command.shell.program, arguments,
+                                     [&](int stream, std::string_view bytes) { output.write(stream, bytes); });
+    output.end();
+  } else {
+    ran = platform.runProgram(command.shell.program, arguments);
+  }
   console.afterCommand();
   directory.recheck();
 

@@ -21,6 +21,12 @@ struct ShellCommand {
   std::string text;
 };
 
+// What a command holds of the run's: its standard streams, inherited; or,
+// once the run has taken the directory owner's identity (and the owner may
+// trace or signal what it starts), nothing: a session of its own, /dev/null
+// for input, and its output relayed by the run.
+enum class CommandStreams { Inherited, Relayed };
+
 // The checks of a command text before anything is started: "Illegal
 // function call" for a text over 124 characters or a COMSPEC that is not an
 // absolute path (a relative one would start a program found in the game's
@@ -28,13 +34,14 @@ struct ShellCommand {
 ShellCommand prepareShellCommand(Platform& platform, std::string_view command,
                                  const CallSite& site = CallSite::current());
 
-// Runs a prepared command through its shell as `-c TEXT` and waits for it;
-// its exit status is not looked at. "Illegal function call" for a shell
-// that cannot be executed, "Out of memory" when no process can be made. The
-// console hands the terminal over around it; afterwards nothing known about
-// the directory is trusted.
+// Runs a prepared command through its shell as `-c TEXT` with `streams`
+// and waits for it; its exit status is not looked at. "Illegal function
+// call" for a shell that cannot be executed, "Out of memory" when no
+// process can be made. The console hands the terminal over around it, and
+// relayed output goes where the command's own would; afterwards nothing
+// known about the directory is trusted.
 void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
-                     const CallSite& site = CallSite::current());
+                     CommandStreams streams, const CallSite& site = CallSite::current());
 
 // Quotes a name for the POSIX shell so that every byte stands for itself
 // (a name holds no zero byte, which no argument can carry).

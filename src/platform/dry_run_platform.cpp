@@ -414,4 +414,9 @@ SysResult DryRunPlatform::runProgram(const std::string& program, const std::vect
   return kDone;
 }
 
+SysResult DryRunPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                            const ProgramOutput&) {
+  return runProgram(program, arguments);
+}
+
 }  // namespace nightjob

@@ -82,6 +82,9 @@ class DryRunPlatform final : public ForwardingPlatform {
   // may not execute (EACCES for a directory), and otherwise reports a
   // program that ran and exited with status 0.
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  // The same checks as runProgram: nothing runs, so nothing is written.
+  SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              const ProgramOutput& output) override;
 
  private:
   // A regular file as the overlay holds it.

@@ -76,6 +76,10 @@ std::vector<std::string> ForwardingPlatform::environment() { return target_.envi
 SysResult ForwardingPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments) {
   return target_.runProgram(program, arguments);
 }
+SysResult ForwardingPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                                const ProgramOutput& output) {
+  return target_.runRelayedProgram(program, arguments, output);
+}
 void ForwardingPlatform::onTerminatingSignal(void (*handler)(int signal)) { target_.onTerminatingSignal(handler); }
 void ForwardingPlatform::dieBySignal(int signal) {
   target_.dieBySignal(signal);

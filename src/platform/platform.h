@@ -41,6 +41,10 @@ struct FileInfo {
 // Receives the names of a directory's entries, one call for each.
 using EntryNames = std::function<void(std::string_view name)>;
 
+// Receives what a relayed program wrote: the stream it wrote on
+// (STDOUT_FILENO or STDERR_FILENO) and the bytes, in the order they were read.
+using ProgramOutput = std::function<void(int stream, std::string_view bytes)>;
+
 // The local date and time of the system clock.
 struct LocalTime {
   int year = 0;
@@ -168,6 +172,17 @@ class Platform {
   // could not be executed, of the process creation when no process could
   // be made (ENOMEM, also for a lack of processes).
   virtual SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
+  // Starts `program` as runProgram does, but holding nothing of the
+  // process's: in a session of its own (no controlling terminal), standard
+  // input on /dev/null, standard output and standard error on two pipes,
+  // no other descriptor. What comes on the pipes goes to `output` as it is
+  // read, until both close; once the program has ended, only what it left
+  // in them is read (a process it started may hold them open for ever).
+  // SIGINT and SIGQUIT that reach the process meanwhile are sent on to the
+  // program's process group. value is the wait status, error as for
+  // runProgram (or of the pipes).
+  virtual SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                      const ProgramOutput& output) = 0;
   // Calls `handler` with the signal number on SIGINT, SIGTERM, SIGHUP and
   // SIGQUIT. SIGPIPE is ignored from then on: a console reader that goes
   // away must not stop the run half way (writes to it just fail).

@@ -15,6 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -63,6 +65,163 @@ void fill(const struct stat& st, FileInfo& info) {
   info.owner = st.st_uid;
   info.group = st.st_gid;
   info.links = st.st_nlink;
+}
+
+// The argument strings as exec takes them, ended by a null pointer.
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// The errno of a refused posix_spawn: EAGAIN there is the lack of
+// processes, whatever it means for files.
+int startError(int spawnError) { return spawnError == EAGAIN ? ENOMEM : spawnError; }
+
+// The process group of a relayed program while the run waits for it; 0
+// when there is none. Read in a signal handler.
+std::atomic<pid_t> relayedGroup{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+// SIGINT and SIGQUIT while a relayed program runs: in a session of its
+// own, it no longer has them from the terminal.
+void passOn(int signal) {
+  int saved = errno;
+  if (pid_t group = relayedGroup.load(); group > 0) (void)::kill(-group, signal);
+  errno = saved;
+}
+
+sigset_t passedOnSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGQUIT);
+  return signals;
+}
+
+// SIGINT and SIGQUIT sent on to the group of `child` for the object's
+// lifetime; the run's own actions for them come back with its end.
+class SignalsPassedOn {
+ public:
+  explicit SignalsPassedOn(pid_t child) {
+    relayedGroup = child;
+    struct sigaction action {};
+    action.sa_handler = passOn;
+    action.sa_mask = passedOnSignals();
+    ::sigaction(SIGINT, &action, &oldInterrupt_);
+    ::sigaction(SIGQUIT, &action, &oldQuit_);
+  }
+  ~SignalsPassedOn() {
+    relayedGroup = 0;
+    ::sigaction(SIGINT, &oldInterrupt_, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+  }
+  SignalsPassedOn(const SignalsPassedOn&) = delete;
+  SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+
+ private:
+  struct sigaction oldInterrupt_ {};
+  struct sigaction oldQuit_ {};
+};
+
+// The read end of a pipe whose write end a relayed program gets; both ends
+// are closed with the object, the write end as soon as the program has it.
+class RelayPipe {
+ public:
+  RelayPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) < 0) {
+      error_ = errno;
+      return;
+    }
+    read_ = ends[0];
+    write_ = ends[1];
+  }
+  ~RelayPipe() {
+    closeRead();
+    closeWrite();
+  }
+  RelayPipe(const RelayPipe&) = delete;
+  RelayPipe& operator=(const RelayPipe&) = delete;
+
+  int error() const { return error_; }
+  int readEnd() const { return read_; }
+  int writeEnd() const { return write_; }
+  void closeRead() { read_ = closed(read_); }
+  void closeWrite() { write_ = closed(write_); }
+
+ private:
+  static int closed(int fd) {
+    if (fd >= 0) (void)::close(fd);
+    return -1;
+  }
+
+  int read_ = -1;
+  int write_ = -1;
+  int error_ = 0;
+};
+
+// How long the relay waits on quiet pipes before it looks whether the
+// program has ended while something it started holds them.
+constexpr int kEndCheckMilliseconds = 100;
+constexpr std::size_t kRelayPiece = 65536;
+
+// Whether the program has ended. It is left unreaped, so its process group
+// number cannot be taken by another process while signals are passed on.
+bool hasEnded(pid_t child) {
+  siginfo_t info{};
+  long waited = retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT); });
+  // ECHILD: the program was reaped without the run (SIGCHLD ignored).
+  return waited < 0 || info.si_pid == child;
+}
+
+// Reads up to `count` bytes from the pipe and hands them on: the number
+// read, 0 at its end, negative for a refused read.
+long relayPiece(int fd, int stream, std::size_t count, std::vector<char>& buffer, const ProgramOutput& output) {
+  long got = retrying([&] { return ::read(fd, buffer.data(), std::min(count, buffer.size())); });
+  if (got > 0) output(stream, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  return got;
+}
+
+// Hands on what the pipe holds now, no more, and closes it: a process the
+// program started that still writes to it is not waited for.
+void relayWhatIsLeft(RelayPipe& pipe, int stream, std::vector<char>& buffer, const ProgramOutput& output) {
+  int left = 0;
+  if (pipe.readEnd() >= 0 && ::ioctl(pipe.readEnd(), FIONREAD, &left) == 0) {
+    for (auto remaining = static_cast<std::size_t>(left); remaining > 0;) {
+      long got = relayPiece(pipe.readEnd(), stream, remaining, buffer, output);
+      if (got <= 0) break;
+      remaining -= static_cast<std::size_t>(got);
+    }
+  }
+  pipe.closeRead();
+}
+
+// Relays both pipes until they close or the program has ended, then waits
+// for its end; the program is left unreaped.
+void relayUntilEnded(RelayPipe& out, RelayPipe& err, pid_t child, const ProgramOutput& output) {
+  std::vector<char> buffer(kRelayPiece);
+  RelayPipe* pipes[2] = {&out, &err};
+  const int streams[2] = {STDOUT_FILENO, STDERR_FILENO};
+  for (;;) {
+    pollfd watch[2] = {{out.readEnd(), POLLIN, 0}, {err.readEnd(), POLLIN, 0}};
+    if (watch[0].fd < 0 && watch[1].fd < 0) break;
+    if (::poll(watch, 2, kEndCheckMilliseconds) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (watch[i].revents != 0 && relayPiece(watch[i].fd, streams[i], kRelayPiece, buffer, output) <= 0)
+          pipes[i]->closeRead();
+      }
+    }
+    if (hasEnded(child)) {
+      for (int i = 0; i < 2; ++i) relayWhatIsLeft(*pipes[i], streams[i], buffer, output);
+      return;
+    }
+  }
+  // Both pipes closed: the program may still run, as a command without output would.
+  siginfo_t info{};
+  (void)retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT); });
 }
 
 class PosixPlatform final : public Platform {
@@ -332,10 +491,7 @@ class PosixPlatform final : public Platform {
   }
 
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override {
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(arguments);
 
     // As system(3) does: the run ignores SIGINT and SIGQUIT while it waits,
     // and the command gets their default actions.
@@ -365,8 +521,7 @@ class PosixPlatform final : public Platform {
 
     SysResult result;
     if (spawnError != 0) {
-      // EAGAIN here is the lack of processes, whatever it means for files.
-      result = {-1, spawnError == EAGAIN ? ENOMEM : spawnError};
+      result = {-1, startError(spawnError)};
     } else {
       int status = 0;
       while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -376,6 +531,59 @@ class PosixPlatform final : public Platform {
     ::sigaction(SIGINT, &oldInterrupt, nullptr);
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
     return result;
+  }
+
+  SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              const ProgramOutput& output) override {
+    std::vector<char*> argv = argumentVector(arguments);
+    RelayPipe out;
+    RelayPipe err;
+    if (int error = out.error() != 0 ? out.error() : err.error()) return {-1, error};
+
+    // Nothing of the run's but the two pipes: descriptors 0 to 2 made
+    // afresh, every other one closed, whether close-on-exec or not.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.writeEnd(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.writeEnd(), STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    // SIGINT and SIGQUIT are held until the handler knows the program's
+    // group, so none that comes at its start is lost; the program gets the
+    // run's own mask and their default actions, in a session of its own.
+    sigset_t passed = passedOnSignals();
+    sigset_t mask;
+    ::sigprocmask(SIG_BLOCK, &passed, &mask);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults = passed;
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+
+    pid_t child = 0;
+    int spawnError = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    // Only the program may hold the write ends, so the pipes close with it.
+    out.closeWrite();
+    err.closeWrite();
+    if (spawnError != 0) {
+      ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+      return {-1, startError(spawnError)};
+    }
+
+    {
+      SignalsPassedOn passing(child);
+      ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+      relayUntilEnded(out, err, child, output);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {status, 0};
   }
 
   void onTerminatingSignal(void (*handler)(int signal)) override {

@@ -63,7 +63,7 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   // Neither is handed to the copy through a link or as a special file.
   requireRegularEntry(services.platform, roster.name, false, CallSite::current());
   requireRegularEntry(services.platform, backupName, true, CallSite::current());
-  runShellCommand(services.platform, services.console, directory, copy);
+  runShellCommand(services.platform, services.console, directory, copy, services.commandStreams);
   // A dry run runs no command: its copy is made in the overlay instead. A
   // copy refused there (a directory that takes no new entry, a backup that
   // cannot be written) leaves user.bak as a cp that fails leaves it, and the

@@ -50,7 +50,10 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   if (auto refusal = enterDirectory(platform, directory)) return refusal;
   if (auto refusal = openWorkingDirectory(platform, run.directory)) return refusal;
   int terminalInput = openOutputTerminal(platform);
+  bool root = platform.effectiveUser() == 0;
   if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info, RootsFiles::HandedOver)) return refusal;
+  // The owner may trace and signal what the run starts from now on.
+  if (root && platform.effectiveUser() != 0) run.commandStreams = CommandStreams::Relayed;
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
   for (std::string_view replaced : {"daily2.fil", "user.maz"}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);

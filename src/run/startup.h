@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "files/shell_command.h"
 #include "platform/platform.h"
 #include "run/start_refusal.h"
 #include "run/working_directory.h"
@@ -11,11 +12,12 @@
 
 namespace nightjob {
 
-// What start-up leaves for the run: its directory, open and locked, and
-// the console.
+// What start-up leaves for the run: its directory, open and locked, the
+// console, and what the shell command may hold of the run's.
 struct StartedRun {
   WorkingDirectory directory;
   std::unique_ptr<Console> console;
+  CommandStreams commandStreams = CommandStreams::Inherited;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT put the terminal of the console
@@ -30,7 +32,8 @@ std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput);
 // Start-up once the command line is read: the terminating signals made to
 // put the terminal back before they end the process; the change into
 // `directory` (-C's; none when empty); "." opened and examined; the terminal of standard output opened for reading,
-// before any change of identity; root's hand-over and change to the directory owner's identity; the directory locked
+// before any change of identity; root's hand-over and change to the directory owner's identity, after which the
+// command's streams are relayed; the directory locked
 // with `lockOperation`; then the console attachment and the console. Gives the refusal of the step that stops the run
 // instead, with nothing touched. On POSIX the version, memory and trap checks have no counterpart.
 std::optional<StartRefusal> startUp(Platform& platform, const std::string& directory, int lockOperation,

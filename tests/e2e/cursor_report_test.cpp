@@ -3,6 +3,7 @@
 // opened anew for reading, and none of it is left for the next program.
 #include <gtest/gtest.h>
 
+#include "faketime_memory.h"
 #include "game_directory.h"
 #include "temp_dir.h"
 #include "tmux_screen.h"
@@ -19,10 +20,11 @@ TEST(CursorReport, AWriteOnlyStandardOutputStartsAtTheCursorAndLeavesNoReply) {
   std::string command =
       "cd " + shellQuote(dir.path().string()) + " && clear && printf '\\033[10;5H' && env -u COMSPEC " +
       "LD_PRELOAD=" + shellQuote(NIGHTJOB_FAKETIME_LIB) +
-      " FAKETIME='1996-02-19 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 LANG=C.UTF-8 " + shellQuote(NIGHTJOB_BINARY) +
-      " >/dev/tty; echo $? > " + shellQuote((pane / "status.new").string()) +
-      "; stty -icanon -echo min 0 time 0; cat -v > " + shellQuote((pane / "left").string()) + "; stty sane; mv " +
-      shellQuote((pane / "status.new").string()) + " " + shellQuote((pane / "status").string()) + "; exec sleep 600";
+      " FAKETIME='1996-02-19 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 " + faketimeSharedAssignment() +
+      " LANG=C.UTF-8 " + shellQuote(NIGHTJOB_BINARY) + " >/dev/tty; echo $? > " +
+      shellQuote((pane / "status.new").string()) + "; stty -icanon -echo min 0 time 0; cat -v > " +
+      shellQuote((pane / "left").string()) + "; stty sane; mv " + shellQuote((pane / "status.new").string()) + " " +
+      shellQuote((pane / "status").string()) + "; exec sleep 600";
   TmuxScreen screen(command);
   if (!TmuxScreen::waitUntil([&] { return pane.exists("status"); })) {
     for (const std::string& row : screen.rows()) ADD_FAILURE() << "not ended; the screen shows: " << row;

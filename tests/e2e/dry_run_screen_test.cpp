@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "data_files.h"
+#include "faketime_memory.h"
 #include "game_directory.h"
 #include "temp_dir.h"
 #include "tmux_screen.h"
@@ -21,8 +22,9 @@ TEST(DryRunScreen, ShowsTheRunsLinesWithTheListingsAndChangesNothing) {
 
   std::string command = "cd " + shellQuote(dir.path().string()) +
                         " && clear && env LD_PRELOAD=" + shellQuote(NIGHTJOB_FAKETIME_LIB) + " FAKETIME='" + kGameDay +
-                        "' FAKETIME_DONT_FAKE_MONOTONIC=1 LANG=C.UTF-8 " + shellQuote(NIGHTJOB_BINARY) +
-                        " --dry-run; echo $? > " + shellQuote((pane / "status").string()) + "; exec sleep 600";
+                        "' FAKETIME_DONT_FAKE_MONOTONIC=1 " + faketimeSharedAssignment() + " LANG=C.UTF-8 " +
+                        shellQuote(NIGHTJOB_BINARY) + " --dry-run; echo $? > " +
+                        shellQuote((pane / "status").string()) + "; exec sleep 600";
   TmuxScreen screen(command);
   if (!TmuxScreen::waitUntil([&] { return pane.exists("status") && !pane.read("status").empty(); })) {
     for (const std::string& row : screen.rows()) ADD_FAILURE() << "not ended; the screen shows: " << row;

@@ -5,6 +5,7 @@
 // title, no alternate screen, no character set, no modes.
 #include <gtest/gtest.h>
 
+#include "faketime_memory.h"
 #include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
@@ -47,7 +48,7 @@ TEST(HostileScreen, RosterBytesAreGlyphsAndNeverControlTheTerminal) {
     dir.write("user.maz", roster);
 
     std::string run = std::string("env LANG=C.UTF-8 LC_ALL= TZ=UTC0 LD_PRELOAD=") + NIGHTJOB_FAKETIME_LIB +
-                      " FAKETIME='" + kGameDay + "' " + NIGHTJOB_BINARY;
+                      " FAKETIME='" + kGameDay + "' " + faketimeSharedAssignment() + " " + NIGHTJOB_BINARY;
     std::string pane = "cd " + shellQuote(dir.path().string()) + "; stty sane; printf '\\033]2;before\\033\\\\'; " +
                        "clear; echo top; " + run + "; echo $? > status.new; echo 'after lqx'; " +
                        "mv status.new status; exec sleep 600";

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "data_files.h"
+#include "faketime_memory.h"
 #include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
@@ -309,7 +310,7 @@ TEST(List, OnATerminalItWritesTheSameBytesAndDrivesNoScreen) {
   TempDir logs;
   const std::string log = (logs / "trace").string();
   TmuxScreen screen("cd " + shellQuote(dir.path().string()) + " && " + NIGHTJOB_STRACE + " -o " + log +
-                        " -E TZ=UTC0 -E FAKETIME_DONT_FAKE_MONOTONIC=1 -E " +
+                        " -E TZ=UTC0 -E FAKETIME_DONT_FAKE_MONOTONIC=1 -E " + faketimeSharedAssignment() + " -E " +
                         shellQuote(std::string("FAKETIME=") + kGameDay) + " -E LD_PRELOAD=" + NIGHTJOB_FAKETIME_LIB +
                         " -e trace=write,ioctl,openat -s 100000 -xx " + NIGHTJOB_BINARY +
                         " --list; echo listed; exec sleep 600",

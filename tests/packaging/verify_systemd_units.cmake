@@ -4,14 +4,8 @@
 # complaint fails, since verify exits 0 after a line it ignores. The
 # service must leave a missing directory to nightjob, which names it in the
 # journal and exits 2, so its one writable path carries the "-" that makes
-# systemd pass over a path that does not exist. Skipped where
-# systemd-analyze does not exist.
-# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -P verify_systemd_units.cmake
-find_program(SYSTEMD_ANALYZE systemd-analyze)
-if(NOT SYSTEMD_ANALYZE)
-  message("skipped: no systemd-analyze on this machine")
-  return()
-endif()
+# systemd pass over a path that does not exist.
+# Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DSYSTEMD_ANALYZE=... -P verify_systemd_units.cmake
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/usr

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -13,6 +14,9 @@ namespace {
 // libfaketime maps this much of the shared memory, and starts it zeroed.
 constexpr off_t kSharedSize = 4096;
 
+// Every identity a run may take opens both entries.
+constexpr mode_t kEveryIdentity = 0666;
+
 class FaketimeMemory {
  public:
   FaketimeMemory() {
@@ -22,11 +26,14 @@ class FaketimeMemory {
     // Entries of this name are left by an earlier test process that died.
     ::sem_unlink(semaphore_.c_str());
     ::shm_unlink(memory_.c_str());
-    sem_t* semaphore = ::sem_open(semaphore_.c_str(), O_CREAT | O_EXCL, 0600, 1);
+    // The umask would take the others' bits off the semaphore.
+    mode_t mask = ::umask(0);
+    sem_t* semaphore = ::sem_open(semaphore_.c_str(), O_CREAT | O_EXCL, kEveryIdentity, 1);
+    ::umask(mask);
     if (semaphore == SEM_FAILED) throw std::runtime_error("cannot make the semaphore " + semaphore_);
     ::sem_close(semaphore);
-    int memory = ::shm_open(memory_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-    if (memory < 0 || ::ftruncate(memory, kSharedSize) != 0) {
+    int memory = ::shm_open(memory_.c_str(), O_CREAT | O_EXCL | O_RDWR, kEveryIdentity);
+    if (memory < 0 || ::fchmod(memory, kEveryIdentity) != 0 || ::ftruncate(memory, kSharedSize) != 0) {
       throw std::runtime_error("cannot make the shared memory " + memory_);
     }
     ::close(memory);
@@ -53,5 +60,7 @@ const std::string& faketimeShared() {
   static const FaketimeMemory memory;
   return memory.value();
 }
+
+std::string faketimeSharedAssignment() { return "FAKETIME_SHARED='" + faketimeShared() + "'"; }
 
 }  // namespace nightjob::testing

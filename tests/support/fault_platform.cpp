@@ -26,10 +26,10 @@ std::vector<FaultPlatform::Write> FaultPlatform::fileWrites() const {
   return files;
 }
 
-std::string FaultPlatform::standardOutput() const {
+std::string FaultPlatform::standardStream(int fd) const {
   std::string bytes;
   for (const Write& w : writes_)
-    if (w.fd == STDOUT_FILENO) bytes += w.bytes;
+    if (w.fd == fd) bytes += w.bytes;
   return bytes;
 }
 
@@ -197,6 +197,12 @@ std::vector<std::string> FaultPlatform::environment() {
 SysResult FaultPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments) {
   if (int error = enter("runProgram", program)) return failedWith(error);
   return FakePlatform::runProgram(program, arguments);
+}
+
+SysResult FaultPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                           const ProgramOutput& output) {
+  if (int error = enter("runRelayedProgram", program)) return failedWith(error);
+  return FakePlatform::runRelayedProgram(program, arguments, output);
 }
 
 }  // namespace nightjob::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -60,8 +62,9 @@ class FaultPlatform final : public FakePlatform {
   void limitDiskSpace(long long bytes) { space_ = bytes; }
   // The writes made to files (not to the standard streams), in order.
   std::vector<Write> fileWrites() const;
-  // All bytes written to standard output, in order.
-  std::string standardOutput() const;
+  // All bytes written to standard output, or to standard error, in order.
+  std::string standardOutput() const { return standardStream(STDOUT_FILENO); }
+  std::string standardStream(int fd) const;
 
   SysResult open(const std::string& path, int flags, unsigned mode) override;
   SysResult close(int fd) override;
@@ -92,6 +95,8 @@ class FaultPlatform final : public FakePlatform {
   bool isReadable(int fd) override;
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              const ProgramOutput& output) override;
 
  private:
   struct OneFault {

@@ -33,8 +33,9 @@ class ShellCommandTest : public DirectoryFixture {
  protected:
   HandoverConsole console;
 
-  std::string running(std::string_view command) {
-    return failureOf([&] { runShellCommand(platform, console, directory, prepareShellCommand(platform, command)); });
+  std::string running(std::string_view command, CommandStreams streams = CommandStreams::Inherited) {
+    return failureOf(
+        [&] { runShellCommand(platform, console, directory, prepareShellCommand(platform, command), streams); });
   }
 
   void useShell(const std::string& program) {
@@ -111,9 +112,42 @@ TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemoryAndAnyOtherRefusalIllegal
     int error;
     const char* failure;
   } cases[] = {{ENOMEM, "Out of memory"}, {ETXTBSY, "Illegal function call"}, {ENOEXEC, "Illegal function call"}};
+  struct Start {
+    CommandStreams streams;
+    const char* call;
+  } starts[] = {{CommandStreams::Inherited, "runProgram"}, {CommandStreams::Relayed, "runRelayedProgram"}};
+  for (const Start& start : starts) {
+    for (const Case& c : cases) {
+      platform.fault = [&](const FaultPlatform::Call& call) { return call.name == start.call ? c.error : 0; };
+      console.events.clear();
+      EXPECT_EQ(running("true", start.streams), c.failure) << c.error << " " << start.call;
+      EXPECT_EQ(console.events, (std::vector<std::string>{"before", "after"}));
+    }
+  }
+}
+
+TEST_F(ShellCommandTest, ARelayedCommandsOutputReachesTheRunsStreamsAsTextOnlyOnATerminal) {
+  using namespace std::string_literals;
+  struct Case {
+    bool terminal;
+    const char* locale;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {false, "LANG=C.UTF-8", "a\x1b[2J\xc2\x9b\xc3\xa9\r\n\0"s, "e\x07"},
+      {true, "LANG=C.UTF-8", "a\u2190[2J\u252c\u00a2\u00e9\r\n ", "e\u2022"},
+      {true, "LANG=C", "a?[2J????\r\n ", "e?"},
+  };
   for (const Case& c : cases) {
-    platform.fault = [&](const FaultPlatform::Call& call) { return call.name == "runProgram" ? c.error : 0; };
-    EXPECT_EQ(running("true"), c.failure) << c.error;
+    SCOPED_TRACE(std::string(c.locale) + (c.terminal ? " on a terminal" : ""));
+    platform.terminal = c.terminal;
+    platform.environmentStrings = {"PATH=/usr/bin:/bin", c.locale};
+    std::size_t out = platform.standardStream(STDOUT_FILENO).size();
+    std::size_t err = platform.standardStream(STDERR_FILENO).size();
+    EXPECT_EQ(running("printf 'a\\033[2J\\302\\233\\303\\251\\r\\n\\0'; printf 'e\\007' >&2", CommandStreams::Relayed),
+              "completed");
+    EXPECT_EQ(platform.standardStream(STDOUT_FILENO).substr(out), c.out);
+    EXPECT_EQ(platform.standardStream(STDERR_FILENO).substr(err), c.err);
   }
 }
 
