@@ -20,40 +20,35 @@ int still(int result, Stat* st) {
   return result;
 }
 
-template <typename Call>
-Call real(const char* name) {
-  return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+// The C library's own `name`, behind this shim, called with `arguments`;
+// what it gives a directory is stilled.
+template <typename Stat, typename... Arguments>
+int stilled(const char* name, Stat* st, Arguments... arguments) {
+  using Call = int (*)(Arguments..., Stat*);
+  auto call = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+  return still(call(arguments..., st), st);
+}
+
+template <typename Stat>
+int stilledAt(const char* name, int dir, const char* path, Stat* st, int flags) {
+  using Call = int (*)(int, const char*, Stat*, int);
+  auto call = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+  return still(call(dir, path, st, flags), st);
 }
 
 }  // namespace
 
 // Every name the C library gives these calls, so that the shim does not
 // depend on how the program was built (large-file names included).
-#define STILL_PATH_STAT(name, Stat)                 \
-  extern "C" int name(const char* path, Stat* st) { \
-    using Call = int (*)(const char*, Stat*);       \
-    static const Call call = real<Call>(#name);     \
-    return still(call(path, st), st);               \
-  }
-STILL_PATH_STAT(stat, struct stat)
-STILL_PATH_STAT(stat64, struct stat64)
-STILL_PATH_STAT(lstat, struct stat)
-STILL_PATH_STAT(lstat64, struct stat64)
-
-#define STILL_FD_STAT(name, Stat)               \
-  extern "C" int name(int fd, Stat* st) {       \
-    using Call = int (*)(int, Stat*);           \
-    static const Call call = real<Call>(#name); \
-    return still(call(fd, st), st);             \
-  }
-STILL_FD_STAT(fstat, struct stat)
-STILL_FD_STAT(fstat64, struct stat64)
-
-#define STILL_AT_STAT(name, Stat)                                       \
-  extern "C" int name(int dir, const char* path, Stat* st, int flags) { \
-    using Call = int (*)(int, const char*, Stat*, int);                 \
-    static const Call call = real<Call>(#name);                         \
-    return still(call(dir, path, st, flags), st);                       \
-  }
-STILL_AT_STAT(fstatat, struct stat)
-STILL_AT_STAT(fstatat64, struct stat64)
+extern "C" int stat(const char* path, struct stat* st) { return stilled("stat", st, path); }
+extern "C" int stat64(const char* path, struct stat64* st) { return stilled("stat64", st, path); }
+extern "C" int lstat(const char* path, struct stat* st) { return stilled("lstat", st, path); }
+extern "C" int lstat64(const char* path, struct stat64* st) { return stilled("lstat64", st, path); }
+extern "C" int fstat(int fd, struct stat* st) { return stilled("fstat", st, fd); }
+extern "C" int fstat64(int fd, struct stat64* st) { return stilled("fstat64", st, fd); }
+extern "C" int fstatat(int dir, const char* path, struct stat* st, int flags) {
+  return stilledAt("fstatat", dir, path, st, flags);
+}
+extern "C" int fstatat64(int dir, const char* path, struct stat64* st, int flags) {
+  return stilledAt("fstatat64", dir, path, st, flags);
+}
