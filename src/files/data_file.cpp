@@ -12,7 +12,7 @@ FileInfo checkOpenRegularFile(Platform& platform, int fd, const std::string& nam
   SysResult looked = platform.fstat(fd, info);
   if (looked.failed() || info.type != EntryType::Regular || (bounded && info.size > kLargestDataFile))
     platform.close(fd);
-  if (looked.failed()) raiseFailure(transferFailure(looked.error), site, {name, errorText(looked.error)});
+  if (looked.failed()) raiseRefused(transferFailure, name, looked.error, site);
   requireRegularFile(info, name, site);
   if (bounded) requireDataFileSize(info.size, name, site);
   return info;
@@ -20,7 +20,7 @@ FileInfo checkOpenRegularFile(Platform& platform, int fd, const std::string& nam
 
 OpenDataFile openToRead(Platform& platform, const std::string& storedName, bool bounded, const CallSite& site) {
   SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {storedName, errorText(opened.error)});
+  if (opened.failed()) raiseRefused(openFailure, storedName, opened.error, site);
   int fd = static_cast<int>(opened.value);
   return OpenDataFile{fd, checkOpenRegularFile(platform, fd, storedName, bounded, site)};
 }
@@ -42,7 +42,7 @@ void requireDataFileSize(long long bytes, const std::string& name, const CallSit
 
 DirectoryEntry existingDataFile(Directory& directory, const ResolvedName& name, const CallSite& site) {
   std::optional<DirectoryEntry> entry = directory.find(name, site);
-  if (!entry) raiseFailure(FailureNumber::FileNotFound, site, {name.path(), errorText(ENOENT)});
+  if (!entry) raiseRefused(FailureNumber::FileNotFound, name.path(), ENOENT, site);
   requireRegularFile(entry->info, entry->name, site);
   return *entry;
 }
@@ -52,7 +52,7 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
   SysResult looked = platform.lstat(storedName, info);
   if (looked.failed()) {
     if (mayBeAbsent && refusalOf(looked.error) == Refusal::NoSuchEntry) return;
-    raiseFailure(entryFailure(looked.error), site, {storedName, errorText(looked.error)});
+    raiseRefused(entryFailure, storedName, looked.error, site);
   }
   requireRegularFile(info, storedName, site);
 }

@@ -45,7 +45,7 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
     opened = platform_.open(path, access | kDataFileFlags, 0);
     if (!opened.failed() || refusalOf(opened.error) != Refusal::AccessDenied) break;
   }
-  if (opened.failed()) raiseFailure(recordOpenFailure(opened.error), site, {path, errorText(opened.error)});
+  if (opened.failed()) raiseRefused(recordOpenFailure, path, opened.error, site);
   int handle = static_cast<int>(opened.value);
   FileInfo info = checkOpenDataFile(platform_, handle, path, site);
 
@@ -54,7 +54,7 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
   if (readOnly && granted != O_RDONLY) {
     platform_.close(handle);
     SysResult reopened = platform_.open(path, O_RDONLY | kDataFileFlags, 0);
-    if (reopened.failed()) raiseFailure(recordOpenFailure(reopened.error), site, {path, errorText(reopened.error)});
+    if (reopened.failed()) raiseRefused(recordOpenFailure, path, reopened.error, site);
     handle = static_cast<int>(reopened.value);
     checkOpenDataFile(platform_, handle, path, site);
   }
@@ -64,7 +64,7 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
 void RecordFile::openForReading(std::string_view name, int recordLength, const CallSite& site) {
   DirectoryEntry entry = existingDataFile(directory_, checkOpen(name, recordLength, site), site);
   SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseFailure(recordOpenFailure(opened.error), site, {entry.name, errorText(opened.error)});
+  if (opened.failed()) raiseRefused(recordOpenFailure, entry.name, opened.error, site);
   int handle = static_cast<int>(opened.value);
   checkOpenDataFile(platform_, handle, entry.name, site);
   attach(handle, entry.name, recordLength, true);
@@ -76,7 +76,7 @@ void RecordFile::createWhole(std::string_view name, int recordLength, const Call
   std::string path = checkOpen(name, recordLength, site).path();
   std::string temporary = replacementNameFor(path);
   SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
-  if (created.failed()) raiseFailure(recordCreateFailure(created.error), site, {path, errorText(created.error)});
+  if (created.failed()) raiseRefused(recordCreateFailure, path, created.error, site);
 
   attach(static_cast<int>(created.value), path, recordLength, false);
   channel_.temporaryName = temporary;
@@ -96,8 +96,7 @@ long long RecordFile::size(const CallSite& site) {
     raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
   FileInfo info;
   SysResult looked = platform_.fstat(channel_.handle, info);
-  if (looked.failed())
-    raiseFailure(recordTransferFailure(looked.error), site, {channel_.storedName, errorText(looked.error)});
+  if (looked.failed()) raiseRefused(recordTransferFailure, channel_.storedName, looked.error, site);
   return info.size;
 }
 
@@ -121,7 +120,7 @@ off_t RecordFile::positionOf(std::int32_t n, std::size_t length, const CallSite&
 void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
   SysResult got = platform_.pread(channel_.handle, record.data(), record.size(), position);
-  if (got.failed()) raiseFailure(recordTransferFailure(got.error), site, {channel_.storedName, errorText(got.error)});
+  if (got.failed()) raiseRefused(recordTransferFailure, channel_.storedName, got.error, site);
   channel_.currentRecord = n;
   // What lies beyond the end of the file reads as zero bytes.
   auto delivered = static_cast<std::size_t>(got.value);

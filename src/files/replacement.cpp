@@ -6,7 +6,6 @@
 #include "files/directory_flush.h"
 #include "files/letter_case.h"
 #include "files/refusal_failures.h"
-#include "platform/refusal.h"
 
 namespace nightjob {
 
@@ -31,12 +30,12 @@ void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::
   if (synced.failed()) {
     platform.close(fd);
     platform.unlink(temporary);
-    raiseFailure(transferFailure(synced.error), site, {storedName, errorText(synced.error)});
+    raiseRefused(transferFailure, storedName, synced.error, site);
   }
   SysResult closed = platform.close(fd);
   if (closed.failed()) {
     platform.unlink(temporary);
-    raiseFailure(transferFailure(closed.error), site, {storedName, errorText(closed.error)});
+    raiseRefused(transferFailure, storedName, closed.error, site);
   }
 
   bool overExisting = how == Replacement::OverExisting;
@@ -44,13 +43,13 @@ void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::
       overExisting ? platform.rename(temporary, storedName) : platform.renameNoReplace(temporary, storedName);
   if (moved.failed()) {
     platform.unlink(temporary);
-    raiseFailure(createFailure(moved.error), site, {storedName, errorText(moved.error)});
+    raiseRefused(createFailure, storedName, moved.error, site);
   }
   if (!overExisting) directory.noteCreated(storedName);
 
   // The rename itself must reach the disk before the run goes on.
   SysResult dir = platform.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir.failed()) raiseFailure(transferFailure(dir.error), site, {".", errorText(dir.error)});
+  if (dir.failed()) raiseRefused(transferFailure, ".", dir.error, site);
   Closing directoryFile{platform, static_cast<int>(dir.value)};
   flushDirectory(platform, directoryFile.fd, site);
 }

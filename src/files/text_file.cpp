@@ -8,7 +8,6 @@
 #include "files/data_file.h"
 #include "files/read_only.h"
 #include "files/refusal_failures.h"
-#include "platform/refusal.h"
 #include "platform/write_all.h"
 #include "text/item_reader.h"
 #include "text/leading_number.h"
@@ -21,9 +20,6 @@ constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
 constexpr std::string_view kReadOnly = "read-only";
 
-// What the standard-error line says of a refused call on the file `name`.
-FailureDetail refusedOn(const std::string& name, int error) { return FailureDetail{name, errorText(error)}; }
-
 // The channel's file as the item reader sees it: read 512 bytes at a time,
 // ended by a read that gives nothing or by a byte 1A.
 class ChannelSource final : public ByteSource {
@@ -35,7 +31,7 @@ class ChannelSource final : public ByteSource {
     if (channel_.endReached) return std::nullopt;
     if (channel_.position == channel_.filled) {
       SysResult got = platform_.read(channel_.handle, channel_.buffer.data(), channel_.buffer.size());
-      if (got.failed()) raiseFailure(transferFailure(got.error), site_, refusedOn(channel_.storedName, got.error));
+      if (got.failed()) raiseRefused(transferFailure, channel_.storedName, got.error, site_);
       channel_.position = 0;
       channel_.filled = static_cast<std::size_t>(got.value);
       if (got.value == 0) {
@@ -85,7 +81,7 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
 
   std::string stored = entry ? entry->name : resolved.path();
   SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, kNewFileMode);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(stored, opened.error));
+  if (opened.failed()) raiseRefused(createFailure, stored, opened.error, site);
   checkOpenDataFile(platform_, static_cast<int>(opened.value), stored, site);
   if (!entry) directory_.noteCreated(stored);
 
@@ -107,7 +103,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   // The failures name the file replaced, not its temporary stand-in.
   std::string temporary = replacementNameFor(storedName);
   SysResult opened = createTemporary(platform_, temporary, O_WRONLY, mode);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(storedName, opened.error));
+  if (opened.failed()) raiseRefused(createFailure, storedName, opened.error, site);
   int fd = static_cast<int>(opened.value);
   // The new file keeps the old one's owner where the process may give it
   // (a run as root over a game-owned directory); otherwise it is the runner's,
@@ -134,11 +130,11 @@ void TextFile::openForReading(std::string_view name, const CallSite& site) {
 }
 
 void TextFile::abandonOutput(int error, const CallSite& site) {
-  FailureDetail detail = refusedOn(channel_.storedName, error);
+  std::string name = channel_.storedName;
   platform_.close(channel_.handle);
   if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
   channel_ = FileChannel{};
-  raiseFailure(transferFailure(error), site, std::move(detail));
+  raiseRefused(transferFailure, name, error, site);
 }
 
 void TextFile::flushBuffer(const CallSite& site) {
@@ -216,7 +212,7 @@ void TextFile::close(const CallSite& site) {
   std::string stored = channel_.storedName;
   channel_ = FileChannel{};
   SysResult closed = platform_.close(fd);
-  if (closed.failed()) raiseFailure(transferFailure(closed.error), site, refusedOn(stored, closed.error));
+  if (closed.failed()) raiseRefused(transferFailure, stored, closed.error, site);
 }
 
 void closeChannelAtEnd(Platform& platform, FileChannel& channel) {

@@ -7,8 +7,8 @@
 
 #include "files/letter_case.h"
 #include "files/pattern_delete.h"
+#include "files/refusal_failures.h"
 #include "files/text_file.h"
-#include "platform/refusal.h"
 #include "platform/write_all.h"
 #include "run/calendar.h"
 #include "run/purge.h"
@@ -38,7 +38,7 @@ std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
 std::string gameDirectoryPath(Platform& platform) {
   std::string path;
   if (SysResult got = platform.currentDirectory(path); got.failed()) {
-    raiseFailure(FailureNumber::PathFileAccessError, CallSite::current(), {".", errorText(got.error)});
+    raiseRefused(FailureNumber::PathFileAccessError, ".", got.error, CallSite::current());
   }
   return path;
 }
