@@ -6,12 +6,11 @@
 namespace nightjob {
 namespace {
 
-// Checks the file just opened on `fd` as a regular file; see checkOpenDataFile.
-FileInfo checkOpenRegularFile(Platform& platform, int fd, const std::string& name, bool bounded, const CallSite& site) {
+// Checks the file just opened as a regular file; see checkOpenDataFile.
+FileInfo checkOpenRegularFile(Platform& platform, const OpenFile& file, const std::string& name, bool bounded,
+                              const CallSite& site) {
   FileInfo info;
-  SysResult looked = platform.fstat(fd, info);
-  if (looked.failed() || info.type != EntryType::Regular || (bounded && info.size > kLargestDataFile))
-    platform.close(fd);
+  SysResult looked = platform.fstat(file.fd(), info);
   if (looked.failed()) raiseRefused(transferFailure, name, looked.error, site);
   requireRegularFile(info, name, site);
   if (bounded) requireDataFileSize(info.size, name, site);
@@ -21,8 +20,9 @@ FileInfo checkOpenRegularFile(Platform& platform, int fd, const std::string& nam
 OpenDataFile openToRead(Platform& platform, const std::string& storedName, bool bounded, const CallSite& site) {
   SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
   if (opened.failed()) raiseRefused(openFailure, storedName, opened.error, site);
-  int fd = static_cast<int>(opened.value);
-  return OpenDataFile{fd, checkOpenRegularFile(platform, fd, storedName, bounded, site)};
+  OpenDataFile data{OpenFile(platform, static_cast<int>(opened.value)), {}};
+  data.info = checkOpenRegularFile(platform, data.file, storedName, bounded, site);
+  return data;
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
   requireRegularFile(info, storedName, site);
 }
 
-FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, const CallSite& site) {
-  return checkOpenRegularFile(platform, fd, name, true, site);
+FileInfo checkOpenDataFile(Platform& platform, const OpenFile& file, const std::string& name, const CallSite& site) {
+  return checkOpenRegularFile(platform, file, name, true, site);
 }
 
 OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site) {

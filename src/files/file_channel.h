@@ -4,19 +4,22 @@
 #include <cstddef>
 #include <string>
 
+#include "files/open_file.h"
+#include "platform/platform.h"
+
 namespace nightjob {
 
 // What the one file channel of the run holds.
 enum class ChannelMode { Closed, TextInput, TextOutput, Record };
 
 // The run's single numbered channel (number 1): at most one file is open at
-// a time, as a text file or as a record file. Plain state; the text-file and
-// record-file services act on it.
+// a time, as a text file or as a record file. Its open file closes itself;
+// the text-file and record-file services act on it.
 struct FileChannel {
   static constexpr std::size_t kBufferSize = 512;
 
   ChannelMode mode = ChannelMode::Closed;
-  int handle = -1;
+  OpenFile file;
   // The directory entry's name as stored, after name matching.
   std::string storedName;
 
@@ -43,6 +46,14 @@ struct FileChannel {
   bool replaceExisting = false;  // false: move into place only while the name is free
 
   bool isOpen() const { return mode != ChannelMode::Closed; }
+
+  // Closes the file as it stands, removes a replacement's temporary file
+  // and leaves the channel closed.
+  void abandon(Platform& platform) {
+    (void)file.close();
+    if (!temporaryName.empty()) platform.unlink(temporaryName);
+    *this = FileChannel{};
+  }
 };
 
 }  // namespace nightjob

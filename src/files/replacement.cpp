@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include "files/closing.h"
 #include "files/directory_flush.h"
 #include "files/letter_case.h"
 #include "files/refusal_failures.h"
@@ -24,15 +23,15 @@ SysResult createTemporary(Platform& platform, const std::string& temporary, int 
   return opened;
 }
 
-void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::string& temporary,
+void moveIntoPlace(Platform& platform, Directory& directory, OpenFile file, const std::string& temporary,
                    const std::string& storedName, Replacement how, const CallSite& site) {
-  SysResult synced = platform.fsync(fd);
+  SysResult synced = platform.fsync(file.fd());
   if (synced.failed()) {
-    platform.close(fd);
+    (void)file.close();
     platform.unlink(temporary);
     raiseRefused(transferFailure, storedName, synced.error, site);
   }
-  SysResult closed = platform.close(fd);
+  SysResult closed = file.close();
   if (closed.failed()) {
     platform.unlink(temporary);
     raiseRefused(transferFailure, storedName, closed.error, site);
@@ -50,8 +49,8 @@ void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::
   // The rename itself must reach the disk before the run goes on.
   SysResult dir = platform.open(".", O_RDONLY | O_DIRECTORY, 0);
   if (dir.failed()) raiseRefused(transferFailure, ".", dir.error, site);
-  Closing directoryFile{platform, static_cast<int>(dir.value)};
-  flushDirectory(platform, directoryFile.fd, site);
+  OpenFile directoryFile(platform, static_cast<int>(dir.value));
+  flushDirectory(platform, directoryFile.fd(), site);
 }
 
 }  // namespace nightjob

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "files/data_file.h"
 #include "files/read_only.h"
@@ -30,7 +31,7 @@ class ChannelSource final : public ByteSource {
   std::optional<unsigned char> peek() override {
     if (channel_.endReached) return std::nullopt;
     if (channel_.position == channel_.filled) {
-      SysResult got = platform_.read(channel_.handle, channel_.buffer.data(), channel_.buffer.size());
+      SysResult got = platform_.read(channel_.file.fd(), channel_.buffer.data(), channel_.buffer.size());
       if (got.failed()) raiseRefused(transferFailure, channel_.storedName, got.error, site_);
       channel_.position = 0;
       channel_.filled = static_cast<std::size_t>(got.value);
@@ -82,12 +83,13 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   std::string stored = entry ? entry->name : resolved.path();
   SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, kNewFileMode);
   if (opened.failed()) raiseRefused(createFailure, stored, opened.error, site);
-  checkOpenDataFile(platform_, static_cast<int>(opened.value), stored, site);
+  OpenFile file(platform_, static_cast<int>(opened.value));
+  checkOpenDataFile(platform_, file, stored, site);
   if (!entry) directory_.noteCreated(stored);
 
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::TextOutput;
-  channel_.handle = static_cast<int>(opened.value);
+  channel_.file = std::move(file);
   channel_.storedName = stored;
 }
 
@@ -104,15 +106,15 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   std::string temporary = replacementNameFor(storedName);
   SysResult opened = createTemporary(platform_, temporary, O_WRONLY, mode);
   if (opened.failed()) raiseRefused(createFailure, storedName, opened.error, site);
-  int fd = static_cast<int>(opened.value);
+  OpenFile file(platform_, static_cast<int>(opened.value));
   // The new file keeps the old one's owner where the process may give it
   // (a run as root over a game-owned directory); otherwise it is the runner's,
   // as any newly created file would be.
-  if (old) platform_.fchown(fd, old->info.owner, old->info.group);
+  if (old) platform_.fchown(file.fd(), old->info.owner, old->info.group);
 
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::TextOutput;
-  channel_.handle = fd;
+  channel_.file = std::move(file);
   channel_.storedName = storedName;
   channel_.temporaryName = temporary;
   channel_.replaceExisting = how == Replacement::OverExisting;
@@ -121,24 +123,22 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
 void TextFile::openForReading(std::string_view name, const CallSite& site) {
   requireClosed(site);
   DirectoryEntry entry = existingDataFile(directory_, directory_.resolve(name, false, site), site);
-  int fd = openDataFileToRead(platform_, entry.name, site).fd;
+  OpenFile file = openDataFileToRead(platform_, entry.name, site).file;
 
   channel_ = FileChannel{};
   channel_.mode = ChannelMode::TextInput;
-  channel_.handle = fd;
+  channel_.file = std::move(file);
   channel_.storedName = entry.name;
 }
 
 void TextFile::abandonOutput(int error, const CallSite& site) {
   std::string name = channel_.storedName;
-  platform_.close(channel_.handle);
-  if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
-  channel_ = FileChannel{};
+  channel_.abandon(platform_);
   raiseRefused(transferFailure, name, error, site);
 }
 
 void TextFile::flushBuffer(const CallSite& site) {
-  int error = writeAll(platform_, channel_.handle, std::string_view(channel_.buffer.data(), channel_.filled));
+  int error = writeAll(platform_, channel_.file.fd(), std::string_view(channel_.buffer.data(), channel_.filled));
   // A file that took only part of its output is closed here; the blocks
   // written before stay in it (a replacement's temporary file goes).
   if (error != 0) abandonOutput(error, site);
@@ -189,9 +189,9 @@ float TextFile::readNumberItem(const CallSite& site) {
 }
 
 void TextFile::closeReplacement(const CallSite& site) {
-  FileChannel done = channel_;
+  FileChannel done = std::move(channel_);
   channel_ = FileChannel{};
-  moveIntoPlace(platform_, directory_, done.handle, done.temporaryName, done.storedName,
+  moveIntoPlace(platform_, directory_, std::move(done.file), done.temporaryName, done.storedName,
                 done.replaceExisting ? Replacement::OverExisting : Replacement::OnlyIfAbsent, site);
 }
 
@@ -208,20 +208,17 @@ void TextFile::close(const CallSite& site) {
     case ChannelMode::TextInput:
     case ChannelMode::Record: break;
   }
-  int fd = channel_.handle;
-  std::string stored = channel_.storedName;
+  FileChannel done = std::move(channel_);
   channel_ = FileChannel{};
-  SysResult closed = platform_.close(fd);
-  if (closed.failed()) raiseRefused(transferFailure, stored, closed.error, site);
+  SysResult closed = done.file.close();
+  if (closed.failed()) raiseRefused(transferFailure, done.storedName, closed.error, site);
 }
 
 void closeChannelAtEnd(Platform& platform, FileChannel& channel) {
   if (!channel.isOpen()) return;
   if (channel.mode == ChannelMode::TextOutput && channel.temporaryName.empty())
-    (void)writeAll(platform, channel.handle, std::string_view(channel.buffer.data(), channel.filled));
-  platform.close(channel.handle);
-  if (!channel.temporaryName.empty()) platform.unlink(channel.temporaryName);
-  channel = FileChannel{};
+    (void)writeAll(platform, channel.file.fd(), std::string_view(channel.buffer.data(), channel.filled));
+  channel.abandon(platform);
 }
 
 }  // namespace nightjob

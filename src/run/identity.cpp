@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/directory.h"
+#include "files/open_file.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -29,11 +30,10 @@ int handOver(Platform& platform, Directory& names, std::string_view name, const 
   // the run meets what is there at the file's first use, under its name.
   if (opened.error == ENOENT || opened.error == ELOOP || opened.error == ENXIO) return 0;
   if (opened.failed()) return opened.error;
-  int fd = static_cast<int>(opened.value);
+  OpenFile file(platform, static_cast<int>(opened.value));
   FileInfo info;
-  SysResult result = platform.fstat(fd, info);
-  if (!result.failed() && leftByRoot(info)) result = platform.fchown(fd, directory.owner, directory.group);
-  (void)platform.close(fd);
+  SysResult result = platform.fstat(file.fd(), info);
+  if (!result.failed() && leftByRoot(info)) result = platform.fchown(file.fd(), directory.owner, directory.group);
   return result.error;
 }
 
