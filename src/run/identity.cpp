@@ -2,18 +2,16 @@
 
 #include <fcntl.h>
 
-#include <array>
 #include <cerrno>
 #include <string_view>
 
 #include "files/directory.h"
 #include "files/open_file.h"
 #include "platform/refusal.h"
+#include "run/run_files.h"
 
 namespace nightjob {
 namespace {
-
-constexpr std::array<std::string_view, 4> kDataFiles{"daily2.fil", "limit.fil", "user.maz", "user.bak"};
 
 // What an earlier run as root may have left root's.
 bool leftByRoot(const FileInfo& info) { return info.type == EntryType::Regular && info.owner == 0 && info.links == 1; }

@@ -14,6 +14,7 @@
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
+#include "run/run_files.h"
 #include "text/clock_text.h"
 
 namespace nightjob {
@@ -80,7 +81,7 @@ RosterListing rosterListing(RunState& state, Services& services) {
                         .limit = state.inactivityLimit,
                         .slots = {}};
   RecordFile& roster = services.recordFile;
-  roster.openForReading("user.maz", RosterRecord::kSize);
+  roster.openForReading(kRosterFile, RosterRecord::kSize);
   requireWholeRoster(roster.size(), services.channel.storedName);
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), state.record.bytes);
