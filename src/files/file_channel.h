@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "files/open_file.h"
 #include "platform/platform.h"
@@ -46,6 +47,22 @@ struct FileChannel {
   bool replaceExisting = false;  // false: move into place only while the name is free
 
   bool isOpen() const { return mode != ChannelMode::Closed; }
+
+  // Holds `opened`, stored as `name`, in `how`; every other field fresh.
+  void hold(ChannelMode how, OpenFile opened, std::string name) {
+    *this = FileChannel{};
+    mode = how;
+    file = std::move(opened);
+    storedName = std::move(name);
+  }
+
+  // What the channel held, its file now the caller's; the channel is left
+  // closed.
+  FileChannel taken() {
+    FileChannel held = std::move(*this);
+    *this = FileChannel{};
+    return held;
+  }
 
   // Closes the file as it stands, removes a replacement's temporary file
   // and leaves the channel closed.

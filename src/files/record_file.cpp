@@ -84,10 +84,7 @@ void RecordFile::createWhole(std::string_view name, int recordLength, const Call
 }
 
 void RecordFile::attach(OpenFile file, const std::string& storedName, int recordLength, bool readOnly) {
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::Record;
-  channel_.file = std::move(file);
-  channel_.storedName = storedName;
+  channel_.hold(ChannelMode::Record, std::move(file), storedName);
   channel_.recordLength = recordLength;
   channel_.readOnly = readOnly;
 }
@@ -160,8 +157,7 @@ void RecordFile::raiseRefusedWrite(int error, const CallSite& site) {
 
 void RecordFile::close(const CallSite& site) {
   if (channel_.mode != ChannelMode::Record) return;
-  FileChannel done = std::move(channel_);
-  channel_ = FileChannel{};
+  FileChannel done = channel_.taken();
   if (!done.temporaryName.empty()) {
     moveIntoPlace(platform_, directory_, std::move(done.file), done.temporaryName, done.storedName,
                   Replacement::OnlyIfAbsent, site);

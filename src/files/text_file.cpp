@@ -87,10 +87,7 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
   checkOpenDataFile(platform_, file, stored, site);
   if (!entry) directory_.noteCreated(stored);
 
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::TextOutput;
-  channel_.file = std::move(file);
-  channel_.storedName = stored;
+  channel_.hold(ChannelMode::TextOutput, std::move(file), stored);
 }
 
 void TextFile::createReplacement(const std::string& storedName, Replacement how, const CallSite& site) {
@@ -112,10 +109,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   // as any newly created file would be.
   if (old) platform_.fchown(file.fd(), old->info.owner, old->info.group);
 
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::TextOutput;
-  channel_.file = std::move(file);
-  channel_.storedName = storedName;
+  channel_.hold(ChannelMode::TextOutput, std::move(file), storedName);
   channel_.temporaryName = temporary;
   channel_.replaceExisting = how == Replacement::OverExisting;
 }
@@ -123,12 +117,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
 void TextFile::openForReading(std::string_view name, const CallSite& site) {
   requireClosed(site);
   DirectoryEntry entry = existingDataFile(directory_, directory_.resolve(name, false, site), site);
-  OpenFile file = openDataFileToRead(platform_, entry.name, site).file;
-
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::TextInput;
-  channel_.file = std::move(file);
-  channel_.storedName = entry.name;
+  channel_.hold(ChannelMode::TextInput, openDataFileToRead(platform_, entry.name, site).file, entry.name);
 }
 
 void TextFile::abandonOutput(int error, const CallSite& site) {
@@ -189,8 +178,7 @@ float TextFile::readNumberItem(const CallSite& site) {
 }
 
 void TextFile::closeReplacement(const CallSite& site) {
-  FileChannel done = std::move(channel_);
-  channel_ = FileChannel{};
+  FileChannel done = channel_.taken();
   moveIntoPlace(platform_, directory_, std::move(done.file), done.temporaryName, done.storedName,
                 done.replaceExisting ? Replacement::OverExisting : Replacement::OnlyIfAbsent, site);
 }
@@ -208,8 +196,7 @@ void TextFile::close(const CallSite& site) {
     case ChannelMode::TextInput:
     case ChannelMode::Record: break;
   }
-  FileChannel done = std::move(channel_);
-  channel_ = FileChannel{};
+  FileChannel done = channel_.taken();
   SysResult closed = done.file.close();
   if (closed.failed()) raiseRefused(transferFailure, done.storedName, closed.error, site);
 }
