@@ -91,7 +91,11 @@ struct FailureDetail {
   std::string reason;
 };
 
-// The one failure of a run: raised by a service, caught only by main.
+// The one failure of a run: raised by a service and caught by the driver,
+// which ends the run with it. On the way, only a step whose own result a
+// failure is catches one: the hand-over of root's files at start-up (a
+// refusal to start) and the dry run's copy of the roster (the backup a
+// failing copy command leaves).
 class RunFailure {
  public:
   RunFailure(FailureNumber number, const CallSite& site, FailureDetail detail = {})

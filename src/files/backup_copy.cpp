@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <array>
 
-#include "files/closing.h"
 #include "files/data_file.h"
 #include "files/directory_flush.h"
 #include "files/refusal_failures.h"
-#include "platform/refusal.h"
 #include "platform/write_all.h"
 
 namespace nightjob {
@@ -24,7 +22,7 @@ std::size_t readPiece(Platform& platform, int fd, Piece& piece, const std::strin
   std::size_t filled = 0;
   while (filled < piece.size()) {
     SysResult got = platform.read(fd, piece.data() + filled, piece.size() - filled);
-    if (got.failed()) raiseFailure(transferFailure(got.error), site, {name, errorText(got.error)});
+    if (got.failed()) raiseRefused(transferFailure, name, got.error, site);
     if (got.value == 0) break;
     filled += static_cast<std::size_t>(got.value);
   }
@@ -44,16 +42,14 @@ void checkBackupCopy(Platform& platform, Directory& directory, const std::string
   if (!backup) raiseNotACopy(backupName, site);
   requireRegularFile(backup->info, backup->name, site);
 
-  OpenDataFile rosterOpen = openDataFileToRead(platform, roster.name, site);
-  Closing rosterFile{platform, rosterOpen.fd};
-  OpenDataFile backupOpen = openBackupToRead(platform, backup->name, site);
-  Closing backupFile{platform, backupOpen.fd};
-  if (rosterOpen.info.size != backupOpen.info.size) raiseNotACopy(backup->name, site);
+  OpenDataFile rosterFile = openDataFileToRead(platform, roster.name, site);
+  OpenDataFile backupFile = openBackupToRead(platform, backup->name, site);
+  if (rosterFile.info.size != backupFile.info.size) raiseNotACopy(backup->name, site);
   Piece fromRoster{};
   Piece fromBackup{};
   for (;;) {
-    std::size_t count = readPiece(platform, rosterFile.fd, fromRoster, roster.name, site);
-    if (readPiece(platform, backupFile.fd, fromBackup, backup->name, site) != count ||
+    std::size_t count = readPiece(platform, rosterFile.file.fd(), fromRoster, roster.name, site);
+    if (readPiece(platform, backupFile.file.fd(), fromBackup, backup->name, site) != count ||
         !std::equal(fromRoster.begin(), fromRoster.begin() + static_cast<std::ptrdiff_t>(count), fromBackup.begin())) {
       raiseNotACopy(backup->name, site);
     }
@@ -61,22 +57,22 @@ void checkBackupCopy(Platform& platform, Directory& directory, const std::string
   }
   // The copy command flushes nothing, and the check read the page cache:
   // the backup and its entry reach the disk before any removal may.
-  SysResult synced = platform.fsync(backupFile.fd);
-  if (synced.failed()) raiseFailure(transferFailure(synced.error), site, {backup->name, errorText(synced.error)});
+  SysResult synced = platform.fsync(backupFile.file.fd());
+  if (synced.failed()) raiseRefused(transferFailure, backup->name, synced.error, site);
   flushDirectory(platform, directoryFd, site);
 }
 
 void copyDataFile(Platform& platform, const std::string& from, const std::string& to, const CallSite& site) {
-  Closing source{platform, openDataFileToRead(platform, from, site).fd};
+  OpenDataFile source = openDataFileToRead(platform, from, site);
   SysResult opened = platform.open(to, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, 0666);
-  if (opened.failed()) raiseFailure(FailureNumber::PathFileAccessError, site, {to, errorText(opened.error)});
-  checkOpenDataFile(platform, static_cast<int>(opened.value), to, site);
-  Closing target{platform, static_cast<int>(opened.value)};
+  if (opened.failed()) raiseRefused(FailureNumber::PathFileAccessError, to, opened.error, site);
+  OpenFile target(platform, static_cast<int>(opened.value));
+  checkOpenDataFile(platform, target, to, site);
   Piece piece{};
-  for (std::size_t count; (count = readPiece(platform, source.fd, piece, from, site)) > 0;) {
+  for (std::size_t count; (count = readPiece(platform, source.file.fd(), piece, from, site)) > 0;) {
     // A write that stores nothing counts as a full disk.
-    int error = writeAll(platform, target.fd, std::string_view(piece.data(), count));
-    if (error != 0) raiseFailure(transferFailure(error), site, {to, errorText(error)});
+    int error = writeAll(platform, target.fd(), std::string_view(piece.data(), count));
+    if (error != 0) raiseRefused(transferFailure, to, error, site);
   }
 }
 

@@ -6,13 +6,12 @@
 namespace nightjob {
 namespace {
 
-// Checks the file just opened on `fd` as a regular file; see checkOpenDataFile.
-FileInfo checkOpenRegularFile(Platform& platform, int fd, const std::string& name, bool bounded, const CallSite& site) {
+// Checks the file just opened as a regular file; see checkOpenDataFile.
+FileInfo checkOpenRegularFile(Platform& platform, const OpenFile& file, const std::string& name, bool bounded,
+                              const CallSite& site) {
   FileInfo info;
-  SysResult looked = platform.fstat(fd, info);
-  if (looked.failed() || info.type != EntryType::Regular || (bounded && info.size > kLargestDataFile))
-    platform.close(fd);
-  if (looked.failed()) raiseFailure(transferFailure(looked.error), site, {name, errorText(looked.error)});
+  SysResult looked = platform.fstat(file.fd(), info);
+  if (looked.failed()) raiseRefused(transferFailure, name, looked.error, site);
   requireRegularFile(info, name, site);
   if (bounded) requireDataFileSize(info.size, name, site);
   return info;
@@ -20,9 +19,10 @@ FileInfo checkOpenRegularFile(Platform& platform, int fd, const std::string& nam
 
 OpenDataFile openToRead(Platform& platform, const std::string& storedName, bool bounded, const CallSite& site) {
   SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseFailure(openFailure(opened.error), site, {storedName, errorText(opened.error)});
-  int fd = static_cast<int>(opened.value);
-  return OpenDataFile{fd, checkOpenRegularFile(platform, fd, storedName, bounded, site)};
+  if (opened.failed()) raiseRefused(openFailure, storedName, opened.error, site);
+  OpenDataFile data{OpenFile(platform, static_cast<int>(opened.value)), {}};
+  data.info = checkOpenRegularFile(platform, data.file, storedName, bounded, site);
+  return data;
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void requireDataFileSize(long long bytes, const std::string& name, const CallSit
 
 DirectoryEntry existingDataFile(Directory& directory, const ResolvedName& name, const CallSite& site) {
   std::optional<DirectoryEntry> entry = directory.find(name, site);
-  if (!entry) raiseFailure(FailureNumber::FileNotFound, site, {name.path(), errorText(ENOENT)});
+  if (!entry) raiseRefused(FailureNumber::FileNotFound, name.path(), ENOENT, site);
   requireRegularFile(entry->info, entry->name, site);
   return *entry;
 }
@@ -52,13 +52,13 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
   SysResult looked = platform.lstat(storedName, info);
   if (looked.failed()) {
     if (mayBeAbsent && refusalOf(looked.error) == Refusal::NoSuchEntry) return;
-    raiseFailure(entryFailure(looked.error), site, {storedName, errorText(looked.error)});
+    raiseRefused(entryFailure, storedName, looked.error, site);
   }
   requireRegularFile(info, storedName, site);
 }
 
-FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, const CallSite& site) {
-  return checkOpenRegularFile(platform, fd, name, true, site);
+FileInfo checkOpenDataFile(Platform& platform, const OpenFile& file, const std::string& name, const CallSite& site) {
+  return checkOpenRegularFile(platform, file, name, true, site);
 }
 
 OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site) {

@@ -8,6 +8,7 @@
 #include "failure/run_failure.h"
 #include "files/directory.h"
 #include "files/name_resolution.h"
+#include "files/open_file.h"
 #include "platform/platform.h"
 
 namespace nightjob {
@@ -45,15 +46,14 @@ DirectoryEntry existingDataFile(Directory& directory, const ResolvedName& name, 
 // "File not found" for a required file that is gone.
 void requireRegularEntry(Platform& platform, const std::string& storedName, bool mayBeAbsent, const CallSite& site);
 
-// Checks the file just opened on `fd` as a data file: when it is not a
-// regular file (or cannot be asked) or holds more than a data file may,
-// `fd` is closed and "Path/File access error" (or the refusal's failure)
-// raised. Gives what fstat said.
-FileInfo checkOpenDataFile(Platform& platform, int fd, const std::string& name, const CallSite& site);
+// Checks the file just opened as a data file: "Path/File access error" (or
+// the refusal's failure) when it is not a regular file (or cannot be asked)
+// or holds more than a data file may. Gives what fstat said.
+FileInfo checkOpenDataFile(Platform& platform, const OpenFile& file, const std::string& name, const CallSite& site);
 
 // A data file open for reading, and what fstat said of it.
 struct OpenDataFile {
-  int fd = -1;
+  OpenFile file;
   FileInfo info;
 };
 

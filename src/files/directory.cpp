@@ -39,7 +39,7 @@ constexpr std::string_view kNotAFileName = "not a valid file name";
 // The failure of a lookup that could not be made: the directory could not
 // be searched or read. `path` is what the refused call was given.
 [[noreturn]] void raiseLookupFailure(int error, const std::string& path, const CallSite& site) {
-  raiseFailure(lookupFailure(error), site, {path, errorText(error)});
+  raiseRefused(lookupFailure, path, error, site);
 }
 
 // An lstat error that means the entry is simply not there.
@@ -101,7 +101,7 @@ ResolvedName Directory::resolve(std::string_view name, bool patternAllowed, cons
   NameResolution resolution = resolveName(name, patternAllowed);
   if (!resolution.resolved) raiseFailure(resolution.refusal, site, {std::string(name), std::string(kNotAFileName)});
   if (viewOf(resolution.resolved->directory, site) == nullptr)
-    raiseFailure(FailureNumber::PathNotFound, site, {resolution.resolved->directory, errorText(ENOENT)});
+    raiseRefused(FailureNumber::PathNotFound, resolution.resolved->directory, ENOENT, site);
   return std::move(*resolution.resolved);
 }
 
@@ -252,7 +252,7 @@ void Directory::takeListing(View& view, const std::string& directory, const Call
     if (!isHiddenName(name) && kept_(name)) fits = fits && listing.add(name);
   });
   if (listed.failed()) raiseLookupFailure(listed.error, listedPath, site);
-  if (!fits) raiseFailure(FailureNumber::OutOfMemory, site, {listedPath, errorText(ENOMEM)});
+  if (!fits) raiseRefused(FailureNumber::OutOfMemory, listedPath, ENOMEM, site);
   listing.sort();
   view.variants.clear();
   view.listing = std::move(listing);

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "files/refusal_failures.h"
-#include "platform/refusal.h"
 
 namespace nightjob {
 
@@ -11,7 +10,7 @@ void flushDirectory(Platform& platform, int fd, const CallSite& site) {
   SysResult synced = platform.fsync(fd);
   // EINVAL: the file system keeps no directory to flush.
   if (synced.failed() && synced.error != EINVAL) {
-    raiseFailure(transferFailure(synced.error), site, {".", errorText(synced.error)});
+    raiseRefused(transferFailure, ".", synced.error, site);
   }
 }
 

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
+
+#include "files/open_file.h"
+#include "platform/platform.h"
 
 namespace nightjob {
 
@@ -10,13 +14,13 @@ namespace nightjob {
 enum class ChannelMode { Closed, TextInput, TextOutput, Record };
 
 // The run's single numbered channel (number 1): at most one file is open at
-// a time, as a text file or as a record file. Plain state; the text-file and
-// record-file services act on it.
+// a time, as a text file or as a record file. Its open file closes itself;
+// the text-file and record-file services act on it.
 struct FileChannel {
   static constexpr std::size_t kBufferSize = 512;
 
   ChannelMode mode = ChannelMode::Closed;
-  int handle = -1;
+  OpenFile file;
   // The directory entry's name as stored, after name matching.
   std::string storedName;
 
@@ -43,6 +47,30 @@ struct FileChannel {
   bool replaceExisting = false;  // false: move into place only while the name is free
 
   bool isOpen() const { return mode != ChannelMode::Closed; }
+
+  // Holds `opened`, stored as `name`, in `how`; every other field fresh.
+  void hold(ChannelMode how, OpenFile opened, std::string name) {
+    *this = FileChannel{};
+    mode = how;
+    file = std::move(opened);
+    storedName = std::move(name);
+  }
+
+  // What the channel held, its file now the caller's; the channel is left
+  // closed.
+  FileChannel taken() {
+    FileChannel held = std::move(*this);
+    *this = FileChannel{};
+    return held;
+  }
+
+  // Closes the file as it stands, removes a replacement's temporary file
+  // and leaves the channel closed.
+  void abandon(Platform& platform) {
+    (void)file.close();
+    if (!temporaryName.empty()) platform.unlink(temporaryName);
+    *this = FileChannel{};
+  }
 };
 
 }  // namespace nightjob

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/joined_path.h"
+
 namespace nightjob {
 namespace {
 
@@ -14,11 +16,7 @@ bool isSeparator(char byte) { return byte == '/' || byte == '\\'; }
 
 }  // namespace
 
-std::string ResolvedName::path() const {
-  if (directory.empty()) return last;
-  if (directory.back() == '/') return directory + last;
-  return directory + "/" + last;
-}
+std::string ResolvedName::path() const { return joinedPath(directory, last); }
 
 NameResolution resolveName(std::string_view name, bool patternAllowed) {
   if (name.empty()) return {std::nullopt, FailureNumber::BadFileNameOrNumber};

@@ -6,7 +6,6 @@
 #include "files/letter_case.h"
 #include "files/read_only.h"
 #include "files/refusal_failures.h"
-#include "platform/refusal.h"
 
 namespace nightjob {
 namespace {
@@ -67,7 +66,7 @@ void patternDelete(Platform& platform, Directory& directory, const FileChannel& 
     if (lastAfterOthers && beforeLast) beforeLast();
     checkDeletable(channel, entry, site);
     SysResult removed = platform.unlink(entry.name);
-    if (removed.failed()) raiseFailure(deleteFailure(removed.error), site, {entry.name, errorText(removed.error)});
+    if (removed.failed()) raiseRefused(deleteFailure, entry.name, removed.error, site);
     directory.noteRemoved(entry.name);
   }
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "files/data_file.h"
 #include "files/read_only.h"
@@ -45,29 +46,29 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
     opened = platform_.open(path, access | kDataFileFlags, 0);
     if (!opened.failed() || refusalOf(opened.error) != Refusal::AccessDenied) break;
   }
-  if (opened.failed()) raiseFailure(recordOpenFailure(opened.error), site, {path, errorText(opened.error)});
-  int handle = static_cast<int>(opened.value);
-  FileInfo info = checkOpenDataFile(platform_, handle, path, site);
+  if (opened.failed()) raiseRefused(recordOpenFailure, path, opened.error, site);
+  OpenFile file(platform_, static_cast<int>(opened.value));
+  FileInfo info = checkOpenDataFile(platform_, file, path, site);
 
   // Root is granted writing to a read-only file; the program is not.
   bool readOnly = isReadOnly(info);
   if (readOnly && granted != O_RDONLY) {
-    platform_.close(handle);
+    (void)file.close();
     SysResult reopened = platform_.open(path, O_RDONLY | kDataFileFlags, 0);
-    if (reopened.failed()) raiseFailure(recordOpenFailure(reopened.error), site, {path, errorText(reopened.error)});
-    handle = static_cast<int>(reopened.value);
-    checkOpenDataFile(platform_, handle, path, site);
+    if (reopened.failed()) raiseRefused(recordOpenFailure, path, reopened.error, site);
+    file = OpenFile(platform_, static_cast<int>(reopened.value));
+    checkOpenDataFile(platform_, file, path, site);
   }
-  attach(handle, path, recordLength, readOnly);
+  attach(std::move(file), path, recordLength, readOnly);
 }
 
 void RecordFile::openForReading(std::string_view name, int recordLength, const CallSite& site) {
   DirectoryEntry entry = existingDataFile(directory_, checkOpen(name, recordLength, site), site);
   SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseFailure(recordOpenFailure(opened.error), site, {entry.name, errorText(opened.error)});
-  int handle = static_cast<int>(opened.value);
-  checkOpenDataFile(platform_, handle, entry.name, site);
-  attach(handle, entry.name, recordLength, true);
+  if (opened.failed()) raiseRefused(recordOpenFailure, entry.name, opened.error, site);
+  OpenFile file(platform_, static_cast<int>(opened.value));
+  checkOpenDataFile(platform_, file, entry.name, site);
+  attach(std::move(file), entry.name, recordLength, true);
 }
 
 void RecordFile::createWhole(std::string_view name, int recordLength, const CallSite& site) {
@@ -76,17 +77,14 @@ void RecordFile::createWhole(std::string_view name, int recordLength, const Call
   std::string path = checkOpen(name, recordLength, site).path();
   std::string temporary = replacementNameFor(path);
   SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
-  if (created.failed()) raiseFailure(recordCreateFailure(created.error), site, {path, errorText(created.error)});
+  if (created.failed()) raiseRefused(recordCreateFailure, path, created.error, site);
 
-  attach(static_cast<int>(created.value), path, recordLength, false);
+  attach(OpenFile(platform_, static_cast<int>(created.value)), path, recordLength, false);
   channel_.temporaryName = temporary;
 }
 
-void RecordFile::attach(int handle, const std::string& storedName, int recordLength, bool readOnly) {
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::Record;
-  channel_.handle = handle;
-  channel_.storedName = storedName;
+void RecordFile::attach(OpenFile file, const std::string& storedName, int recordLength, bool readOnly) {
+  channel_.hold(ChannelMode::Record, std::move(file), storedName);
   channel_.recordLength = recordLength;
   channel_.readOnly = readOnly;
 }
@@ -95,9 +93,8 @@ long long RecordFile::size(const CallSite& site) {
   if (channel_.mode != ChannelMode::Record)
     raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
   FileInfo info;
-  SysResult looked = platform_.fstat(channel_.handle, info);
-  if (looked.failed())
-    raiseFailure(recordTransferFailure(looked.error), site, {channel_.storedName, errorText(looked.error)});
+  SysResult looked = platform_.fstat(channel_.file.fd(), info);
+  if (looked.failed()) raiseRefused(recordTransferFailure, channel_.storedName, looked.error, site);
   return info.size;
 }
 
@@ -120,8 +117,8 @@ off_t RecordFile::positionOf(std::int32_t n, std::size_t length, const CallSite&
 
 void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
-  SysResult got = platform_.pread(channel_.handle, record.data(), record.size(), position);
-  if (got.failed()) raiseFailure(recordTransferFailure(got.error), site, {channel_.storedName, errorText(got.error)});
+  SysResult got = platform_.pread(channel_.file.fd(), record.data(), record.size(), position);
+  if (got.failed()) raiseRefused(recordTransferFailure, channel_.storedName, got.error, site);
   channel_.currentRecord = n;
   // What lies beyond the end of the file reads as zero bytes.
   auto delivered = static_cast<std::size_t>(got.value);
@@ -130,7 +127,7 @@ void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& si
 
 void RecordFile::write(std::int32_t n, std::span<const char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
-  SysResult put = platform_.pwrite(channel_.handle, record.data(), record.size(), position);
+  SysResult put = platform_.pwrite(channel_.file.fd(), record.data(), record.size(), position);
   if (put.failed()) raiseRefusedWrite(put.error, site);
   if (static_cast<std::size_t>(put.value) < record.size()) raiseRefusedWrite(ENOSPC, site);
   channel_.currentRecord = n;
@@ -140,7 +137,7 @@ void RecordFile::flush(const CallSite& site) {
   if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
   if (channel_.mode != ChannelMode::Record)
     raiseFailure(FailureNumber::BadFileMode, site, {channel_.storedName, "not a record file"});
-  SysResult synced = platform_.fdatasync(channel_.handle);
+  SysResult synced = platform_.fdatasync(channel_.file.fd());
   if (synced.failed()) raiseRefusedWrite(synced.error, site);
 }
 
@@ -148,11 +145,9 @@ void RecordFile::raiseRefusedWrite(int error, const CallSite& site) {
   if (refusalOf(error) == Refusal::DiskFull) {
     // The bytes taken stay; the channel is released at once, and a new
     // file's temporary file goes.
-    FailureDetail detail{channel_.storedName, errorText(error)};
-    platform_.close(channel_.handle);
-    if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
-    channel_ = FileChannel{};
-    raiseFailure(FailureNumber::DiskFull, site, std::move(detail));
+    std::string name = channel_.storedName;
+    channel_.abandon(platform_);
+    raiseRefused(FailureNumber::DiskFull, name, error, site);
   }
   // A file opened for reading only refuses the write with EBADF; what
   // matters to the operator is why it was opened so.
@@ -162,20 +157,18 @@ void RecordFile::raiseRefusedWrite(int error, const CallSite& site) {
 
 void RecordFile::close(const CallSite& site) {
   if (channel_.mode != ChannelMode::Record) return;
-  if (!channel_.temporaryName.empty()) {
-    FileChannel done = channel_;
-    channel_ = FileChannel{};
-    moveIntoPlace(platform_, directory_, done.handle, done.temporaryName, done.storedName, Replacement::OnlyIfAbsent,
-                  site);
+  FileChannel done = channel_.taken();
+  if (!done.temporaryName.empty()) {
+    moveIntoPlace(platform_, directory_, std::move(done.file), done.temporaryName, done.storedName,
+                  Replacement::OnlyIfAbsent, site);
     return;
   }
-  SysResult closed = platform_.close(channel_.handle);
-  FailureDetail detail{channel_.storedName, closed.failed() ? errorText(closed.error) : std::string()};
-  channel_ = FileChannel{};
   // The descriptor is released either way; a device error is still told,
   // since written records may not have reached the disk.
+  SysResult closed = done.file.close();
   if (closed.failed()) {
-    if (std::optional<FailureNumber> failure = recordCloseFailure(closed.error)) raiseFailure(*failure, site, detail);
+    if (std::optional<FailureNumber> failure = recordCloseFailure(closed.error))
+      raiseRefused(*failure, done.storedName, closed.error, site);
   }
 }
 

@@ -70,8 +70,8 @@ class RecordFile {
   void close(const CallSite& site = CallSite::current());
 
  private:
-  // Makes the channel hold the record file open on `handle`.
-  void attach(int handle, const std::string& storedName, int recordLength, bool readOnly);
+  // Makes the channel hold the record file open as `file`.
+  void attach(OpenFile file, const std::string& storedName, int recordLength, bool readOnly);
 
   // The checks every open makes before it asks the system; the name resolved.
   ResolvedName checkOpen(std::string_view name, int recordLength, const CallSite& site);

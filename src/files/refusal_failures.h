@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "failure/run_failure.h"
 
@@ -8,8 +9,17 @@ namespace nightjob {
 
 // The failures that refused calls on files give: one table for each kind of
 // call, from its errno, shared by the services that make it. A device error,
-// a write-protected disk or a sharing conflict gives its own failure first
-// (deviceFailureOf), in every table but that of starting the shell.
+// a write-protected disk or a sharing conflict gives its own failure first,
+// in every table but that of starting the shell.
+
+// The table of one kind of call.
+using FailureTable = FailureNumber (*)(int error);
+
+// Raises the failure of a call on `name` that the system refused with
+// `error`: the failure the table gives (or `number`), naming the file and
+// the system's text for the refusal.
+[[noreturn]] void raiseRefused(FailureTable table, const std::string& name, int error, const CallSite& site);
+[[noreturn]] void raiseRefused(FailureNumber number, const std::string& name, int error, const CallSite& site);
 
 // A lookup that could not be made: a directory that could not be searched
 // or listed. A missing entry or directory of the path is "Path not found".

@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 
-#include "files/closing.h"
 #include "files/directory_flush.h"
 #include "files/letter_case.h"
 #include "files/refusal_failures.h"
-#include "platform/refusal.h"
 
 namespace nightjob {
 
@@ -30,18 +28,18 @@ SysResult createTemporary(Platform& platform, const std::string& temporary, int 
   return opened;
 }
 
-void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::string& temporary,
+void moveIntoPlace(Platform& platform, Directory& directory, OpenFile file, const std::string& temporary,
                    const std::string& storedName, Replacement how, const CallSite& site) {
-  SysResult synced = platform.fsync(fd);
+  SysResult synced = platform.fsync(file.fd());
   if (synced.failed()) {
-    platform.close(fd);
+    (void)file.close();
     platform.unlink(temporary);
-    raiseFailure(transferFailure(synced.error), site, {storedName, errorText(synced.error)});
+    raiseRefused(transferFailure, storedName, synced.error, site);
   }
-  SysResult closed = platform.close(fd);
+  SysResult closed = file.close();
   if (closed.failed()) {
     platform.unlink(temporary);
-    raiseFailure(transferFailure(closed.error), site, {storedName, errorText(closed.error)});
+    raiseRefused(transferFailure, storedName, closed.error, site);
   }
 
   bool overExisting = how == Replacement::OverExisting;
@@ -49,15 +47,15 @@ void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::
       overExisting ? platform.rename(temporary, storedName) : platform.renameNoReplace(temporary, storedName);
   if (moved.failed()) {
     platform.unlink(temporary);
-    raiseFailure(createFailure(moved.error), site, {storedName, errorText(moved.error)});
+    raiseRefused(createFailure, storedName, moved.error, site);
   }
   if (!overExisting) directory.noteCreated(storedName);
 
   // The rename itself must reach the disk before the run goes on.
   SysResult dir = platform.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir.failed()) raiseFailure(transferFailure(dir.error), site, {".", errorText(dir.error)});
-  Closing directoryFile{platform, static_cast<int>(dir.value)};
-  flushDirectory(platform, directoryFile.fd, site);
+  if (dir.failed()) raiseRefused(transferFailure, ".", dir.error, site);
+  OpenFile directoryFile(platform, static_cast<int>(dir.value));
+  flushDirectory(platform, directoryFile.fd(), site);
 }
 
 }  // namespace nightjob

@@ -5,6 +5,7 @@
 
 #include "failure/run_failure.h"
 #include "files/directory.h"
+#include "files/open_file.h"
 #include "platform/platform.h"
 
 namespace nightjob {
@@ -32,11 +33,11 @@ void removeLeftoverTemporary(Platform& platform, std::string_view storedName);
 // the descriptor; a failure leaves no temporary file.
 SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode);
 
-// Flushes the temporary file open on `fd` to disk, closes it and moves it
+// Flushes the temporary file open as `file` to disk, closes it and moves it
 // into place as `storedName` as `how` says, then flushes the directory, so
 // the old file or the new one is there at every moment, never part of one.
 // A failure before the move removes the temporary file.
-void moveIntoPlace(Platform& platform, Directory& directory, int fd, const std::string& temporary,
+void moveIntoPlace(Platform& platform, Directory& directory, OpenFile file, const std::string& temporary,
                    const std::string& storedName, Replacement how, const CallSite& site);
 
 }  // namespace nightjob

@@ -2,7 +2,6 @@
 
 #include "files/refusal_failures.h"
 #include "platform/environment_value.h"
-#include "platform/refusal.h"
 #include "text/relayed_output.h"
 
 namespace nightjob {
@@ -53,7 +52,7 @@ void runShellCommand(Platform& platform, Console& console, Directory& directory,
 
   // The command's own exit status is never looked at; only a shell that
   // could not be started fails.
-  if (ran.failed()) raiseFailure(shellStartFailure(ran.error), site, {command.shell.name, errorText(ran.error)});
+  if (ran.failed()) raiseRefused(shellStartFailure, command.shell.name, ran.error, site);
 }
 
 std::string shellQuoted(std::string_view name) {

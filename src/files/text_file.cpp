@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "files/data_file.h"
 #include "files/read_only.h"
 #include "files/refusal_failures.h"
-#include "platform/refusal.h"
 #include "platform/write_all.h"
 #include "text/item_reader.h"
 #include "text/leading_number.h"
@@ -21,9 +21,6 @@ constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
 constexpr std::string_view kReadOnly = "read-only";
 
-// What the standard-error line says of a refused call on the file `name`.
-FailureDetail refusedOn(const std::string& name, int error) { return FailureDetail{name, errorText(error)}; }
-
 // The channel's file as the item reader sees it: read 512 bytes at a time,
 // ended by a read that gives nothing or by a byte 1A.
 class ChannelSource final : public ByteSource {
@@ -34,8 +31,8 @@ class ChannelSource final : public ByteSource {
   std::optional<unsigned char> peek() override {
     if (channel_.endReached) return std::nullopt;
     if (channel_.position == channel_.filled) {
-      SysResult got = platform_.read(channel_.handle, channel_.buffer.data(), channel_.buffer.size());
-      if (got.failed()) raiseFailure(transferFailure(got.error), site_, refusedOn(channel_.storedName, got.error));
+      SysResult got = platform_.read(channel_.file.fd(), channel_.buffer.data(), channel_.buffer.size());
+      if (got.failed()) raiseRefused(transferFailure, channel_.storedName, got.error, site_);
       channel_.position = 0;
       channel_.filled = static_cast<std::size_t>(got.value);
       if (got.value == 0) {
@@ -85,14 +82,12 @@ void TextFile::createForWriting(std::string_view name, const CallSite& site) {
 
   std::string stored = entry ? entry->name : resolved.path();
   SysResult opened = platform_.open(stored, O_WRONLY | O_CREAT | O_TRUNC | kDataFileFlags, kNewFileMode);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(stored, opened.error));
-  checkOpenDataFile(platform_, static_cast<int>(opened.value), stored, site);
+  if (opened.failed()) raiseRefused(createFailure, stored, opened.error, site);
+  OpenFile file(platform_, static_cast<int>(opened.value));
+  checkOpenDataFile(platform_, file, stored, site);
   if (!entry) directory_.noteCreated(stored);
 
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::TextOutput;
-  channel_.handle = static_cast<int>(opened.value);
-  channel_.storedName = stored;
+  channel_.hold(ChannelMode::TextOutput, std::move(file), stored);
 }
 
 void TextFile::createReplacement(const std::string& storedName, Replacement how, const CallSite& site) {
@@ -107,17 +102,14 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   // The failures name the file replaced, not its temporary stand-in.
   std::string temporary = replacementNameFor(storedName);
   SysResult opened = createTemporary(platform_, temporary, O_WRONLY, mode);
-  if (opened.failed()) raiseFailure(createFailure(opened.error), site, refusedOn(storedName, opened.error));
-  int fd = static_cast<int>(opened.value);
+  if (opened.failed()) raiseRefused(createFailure, storedName, opened.error, site);
+  OpenFile file(platform_, static_cast<int>(opened.value));
   // The new file keeps the old one's owner where the process may give it
   // (a run as root over a game-owned directory); otherwise it is the runner's,
   // as any newly created file would be.
-  if (old) platform_.fchown(fd, old->info.owner, old->info.group);
+  if (old) platform_.fchown(file.fd(), old->info.owner, old->info.group);
 
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::TextOutput;
-  channel_.handle = fd;
-  channel_.storedName = storedName;
+  channel_.hold(ChannelMode::TextOutput, std::move(file), storedName);
   channel_.temporaryName = temporary;
   channel_.replaceExisting = how == Replacement::OverExisting;
 }
@@ -125,24 +117,17 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
 void TextFile::openForReading(std::string_view name, const CallSite& site) {
   requireClosed(site);
   DirectoryEntry entry = existingDataFile(directory_, directory_.resolve(name, false, site), site);
-  int fd = openDataFileToRead(platform_, entry.name, site).fd;
-
-  channel_ = FileChannel{};
-  channel_.mode = ChannelMode::TextInput;
-  channel_.handle = fd;
-  channel_.storedName = entry.name;
+  channel_.hold(ChannelMode::TextInput, openDataFileToRead(platform_, entry.name, site).file, entry.name);
 }
 
 void TextFile::abandonOutput(int error, const CallSite& site) {
-  FailureDetail detail = refusedOn(channel_.storedName, error);
-  platform_.close(channel_.handle);
-  if (!channel_.temporaryName.empty()) platform_.unlink(channel_.temporaryName);
-  channel_ = FileChannel{};
-  raiseFailure(transferFailure(error), site, std::move(detail));
+  std::string name = channel_.storedName;
+  channel_.abandon(platform_);
+  raiseRefused(transferFailure, name, error, site);
 }
 
 void TextFile::flushBuffer(const CallSite& site) {
-  int error = writeAll(platform_, channel_.handle, std::string_view(channel_.buffer.data(), channel_.filled));
+  int error = writeAll(platform_, channel_.file.fd(), std::string_view(channel_.buffer.data(), channel_.filled));
   // A file that took only part of its output is closed here; the blocks
   // written before stay in it (a replacement's temporary file goes).
   if (error != 0) abandonOutput(error, site);
@@ -193,9 +178,8 @@ float TextFile::readNumberItem(const CallSite& site) {
 }
 
 void TextFile::closeReplacement(const CallSite& site) {
-  FileChannel done = channel_;
-  channel_ = FileChannel{};
-  moveIntoPlace(platform_, directory_, done.handle, done.temporaryName, done.storedName,
+  FileChannel done = channel_.taken();
+  moveIntoPlace(platform_, directory_, std::move(done.file), done.temporaryName, done.storedName,
                 done.replaceExisting ? Replacement::OverExisting : Replacement::OnlyIfAbsent, site);
 }
 
@@ -212,20 +196,16 @@ void TextFile::close(const CallSite& site) {
     case ChannelMode::TextInput:
     case ChannelMode::Record: break;
   }
-  int fd = channel_.handle;
-  std::string stored = channel_.storedName;
-  channel_ = FileChannel{};
-  SysResult closed = platform_.close(fd);
-  if (closed.failed()) raiseFailure(transferFailure(closed.error), site, refusedOn(stored, closed.error));
+  FileChannel done = channel_.taken();
+  SysResult closed = done.file.close();
+  if (closed.failed()) raiseRefused(transferFailure, done.storedName, closed.error, site);
 }
 
 void closeChannelAtEnd(Platform& platform, FileChannel& channel) {
   if (!channel.isOpen()) return;
   if (channel.mode == ChannelMode::TextOutput && channel.temporaryName.empty())
-    (void)writeAll(platform, channel.handle, std::string_view(channel.buffer.data(), channel.filled));
-  platform.close(channel.handle);
-  if (!channel.temporaryName.empty()) platform.unlink(channel.temporaryName);
-  channel = FileChannel{};
+    (void)writeAll(platform, channel.file.fd(), std::string_view(channel.buffer.data(), channel.filled));
+  channel.abandon(platform);
 }
 
 }  // namespace nightjob

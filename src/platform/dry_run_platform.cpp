@@ -8,6 +8,8 @@
 #include <cstring>
 #include <set>
 
+#include "platform/joined_path.h"
+
 namespace nightjob {
 namespace {
 
@@ -16,9 +18,7 @@ SysResult refused(int error) { return {-1, error}; }
 constexpr SysResult kDone{0, 0};
 
 std::string joined(const std::string& directory, const std::string& name) {
-  if (directory == ".") return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
+  return directory == "." ? name : joinedPath(directory, name);
 }
 
 }  // namespace

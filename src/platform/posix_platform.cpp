@@ -64,7 +64,6 @@ void fill(const struct stat& st, FileInfo& info) {
   info.changed = st.st_ctim;
   info.owner = st.st_uid;
   info.group = st.st_gid;
-  info.links = st.st_nlink;
 }
 
 // The argument strings as exec takes them, ended by a null pointer.

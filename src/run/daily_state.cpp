@@ -4,12 +4,12 @@
 
 #include "files/pattern_delete.h"
 #include "run/presence_probe.h"
+#include "run/run_files.h"
 #include "text/clock_text.h"
 
 namespace nightjob {
 namespace {
 
-constexpr const char* kDailyFile = "daily2.fil";
 constexpr float kDefaultNumber = 7;
 
 // Draws until the value differs from every excluded one.
@@ -33,12 +33,12 @@ float positionDraw(RandomSource& random) { return std::floor(random.next() * 100
 void dailyStateLoad(RunState& state, Services& services) {
   TextFile& file = services.textFile;
   if (presenceProbe(services.directory, join(kDailyFile, characterOf(0))) == -1) {
-    file.createReplacement(kDailyFile, Replacement::OnlyIfAbsent);
+    file.createReplacement(std::string(kDailyFile), Replacement::OnlyIfAbsent);
     file.writeTextLine("01/01/1980");
     for (int line = 0; line < 4; ++line) file.writeNumberLine(kDefaultNumber);
     file.close();
   }
-  file.openForReading("Daily2.fil");
+  file.openForReading(kDailyFileAsRead);
   state.daily.dateLine = file.readTextItem();
   state.daily.carriedValue = file.readNumberItem();
   state.daily.wellPos = file.readNumberItem();

@@ -1,11 +1,18 @@
 #include "run/driver.h"
 
+#include <sys/file.h>
+
+#include <optional>
+
 #include "run/calendar.h"
 #include "run/daily_state.h"
+#include "run/failure_catch.h"
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
 #include "run/run_state.h"
+#include "run/start_refusal.h"
+#include "run/startup.h"
 
 namespace nightjob {
 
@@ -19,6 +26,18 @@ int maintenanceRun(Services& services) {
   inactivePlayerPurge(state, services);
   dailyStateRewrite(state, services);
   return runEnd(services);
+}
+
+int maintenanceRunIn(Platform& platform, const std::string& directory, DryRunRecord* dryRun) {
+  StartedRun start;
+  if (std::optional<StartRefusal> refusal = startUp(platform, directory, LOCK_EX, start)) {
+    return refuseToStart(platform, *refusal);
+  }
+  Services services(platform, *start.console, dryRun);
+  services.workingDirectory = start.directory;
+  services.commandStreams = start.commandStreams;
+  return endingAtFailure([&] { return maintenanceRun(services); },
+                         [&](const RunFailure& failure) { return failureEnd(services, failure); });
 }
 
 }  // namespace nightjob

@@ -2,18 +2,17 @@
 
 #include <fcntl.h>
 
-#include <array>
 #include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "files/directory.h"
+#include "files/open_file.h"
 #include "platform/refusal.h"
+#include "run/run_files.h"
 
 namespace nightjob {
 namespace {
-
-constexpr std::array<std::string_view, 4> kDataFiles{"daily2.fil", "limit.fil", "user.maz", "user.bak"};
 
 // What an earlier run as root may have left root's.
 bool leftByRoot(const FileInfo& info) { return info.type == EntryType::Regular && info.owner == 0 && info.links == 1; }
@@ -37,11 +36,10 @@ int handOver(Platform& platform, Directory& names, std::string_view name, const 
   // the run meets what is there at the file's first use, under its name.
   if (opened.error == ENOENT || opened.error == ELOOP || opened.error == ENXIO) return 0;
   if (opened.failed()) return opened.error;
-  int fd = static_cast<int>(opened.value);
+  OpenFile file(platform, static_cast<int>(opened.value));
   FileInfo info;
-  SysResult result = platform.fstat(fd, info);
-  if (!result.failed() && leftByRoot(info)) result = platform.fchown(fd, directory.owner, directory.group);
-  (void)platform.close(fd);
+  SysResult result = platform.fstat(file.fd(), info);
+  if (!result.failed() && leftByRoot(info)) result = platform.fchown(file.fd(), directory.owner, directory.group);
   return result.error;
 }
 

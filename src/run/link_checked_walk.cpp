@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
+#include "files/open_file.h"
 #include "platform/refusal.h"
 
 namespace nightjob {
@@ -21,20 +23,19 @@ class CheckedWalk {
   explicit CheckedWalk(Platform& platform) : platform_(platform) {}
 
   // Opens the directory that `path` leads to from the directory open on
-  // `from` (from "/" when `path` is absolute): its descriptor, or -1 once
-  // the reason is set.
-  int open(int from, std::string_view path) {
+  // `from` (from "/" when `path` is absolute); none once the reason is set.
+  OpenFile open(int from, std::string_view path) {
     SysResult start =
         path.starts_with('/') ? platform_.open("/", kDirectoryFlags, 0) : platform_.openAt(from, ".", kDirectoryFlags);
     if (start.failed()) return stopped(start.error);
-    int current = static_cast<int>(start.value);
+    OpenFile current(platform_, static_cast<int>(start.value));
     std::size_t at = 0;
-    while (current >= 0 && at < path.size()) {
+    while (current.isOpen() && at < path.size()) {
       std::size_t end = path.find('/', at);
       if (end == std::string_view::npos) end = path.size();
       std::string name(path.substr(at, end - at));
       at = end + 1;
-      if (!name.empty() && name != ".") current = step(current, name);
+      if (!name.empty() && name != ".") current = step(std::move(current), name);
     }
     return current;
   }
@@ -42,26 +43,19 @@ class CheckedWalk {
   const std::string& reason() const { return reason_; }
 
  private:
-  // From the directory open on `current`, which is closed here, into its
-  // entry `name`.
-  int step(int current, const std::string& name) {
-    SysResult opened = platform_.openAt(current, name, kDirectoryFlags);
-    int next = -1;
-    if (!opened.failed()) {
-      next = static_cast<int>(opened.value);
-    } else if (opened.error == ENOTDIR || opened.error == ELOOP) {
-      // A link is refused as "not a directory" too: asked what it is.
-      next = throughLink(current, name, opened.error);
-    } else {
-      stopped(opened.error);
-    }
-    (void)platform_.close(current);
-    return next;
+  // From the directory open as `current`, which is closed once the next
+  // one is open, into its entry `name`.
+  OpenFile step(OpenFile current, const std::string& name) {
+    SysResult opened = platform_.openAt(current.fd(), name, kDirectoryFlags);
+    if (!opened.failed()) return OpenFile(platform_, static_cast<int>(opened.value));
+    // A link is refused as "not a directory" too: asked what it is.
+    if (opened.error == ENOTDIR || opened.error == ELOOP) return throughLink(current.fd(), name, opened.error);
+    return stopped(opened.error);
   }
 
   // Follows the entry `name` of the directory open on `current` when it is
   // a link that may be followed; `refused` is what opening it gave.
-  int throughLink(int current, const std::string& name, int refused) {
+  OpenFile throughLink(int current, const std::string& name, int refused) {
     FileInfo link;
     std::string target;
     for (;;) {
@@ -79,21 +73,21 @@ class CheckedWalk {
       if (looked.failed()) return stopped(looked.error);
       if (after.device == link.device && after.inode == link.inode && after.owner == link.owner) break;
     }
-    int led = open(current, target);
-    if (led < 0) return -1;
+    OpenFile led = open(current, target);
+    if (!led.isOpen()) return led;
     FileInfo directory;
-    SysResult examined = platform_.fstat(led, directory);
+    SysResult examined = platform_.fstat(led.fd(), directory);
     if (!examined.failed() && (link.owner == 0 || link.owner == directory.owner)) return led;
-    (void)platform_.close(led);
+    (void)led.close();
     if (examined.failed()) return stopped(examined.error);
     reason_ = "a link of uid " + std::to_string(link.owner) + " leads to a directory of uid " +
               std::to_string(directory.owner);
-    return -1;
+    return {};
   }
 
-  int stopped(int error) {
+  OpenFile stopped(int error) {
     reason_ = errorText(error);
-    return -1;
+    return {};
   }
 
   Platform& platform_;
@@ -105,10 +99,10 @@ class CheckedWalk {
 
 std::optional<std::string> enterThroughCheckedLinks(Platform& platform, const std::string& path) {
   CheckedWalk walk(platform);
-  int fd = walk.open(AT_FDCWD, path);
-  if (fd < 0) return walk.reason();
-  SysResult entered = platform.changeDirectoryTo(fd);
-  (void)platform.close(fd);
+  OpenFile directory = walk.open(AT_FDCWD, path);
+  if (!directory.isOpen()) return walk.reason();
+  SysResult entered = platform.changeDirectoryTo(directory.fd());
+  (void)directory.close();
   if (entered.failed()) return errorText(entered.error);
   return std::nullopt;
 }

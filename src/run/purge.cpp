@@ -8,6 +8,7 @@
 #include "run/dry_run_lines.h"
 #include "run/presence_probe.h"
 #include "run/roster.h"
+#include "run/run_files.h"
 #include "text/number_form.h"
 
 namespace nightjob {
@@ -79,7 +80,7 @@ void forPlayerFilePatterns(Directory& directory, float slot,
 
 void readInactivityLimit(RunState& state, Services& services) {
   TextFile& limitFile = services.textFile;
-  limitFile.openForReading("limit.fil");
+  limitFile.openForReading(kLimitFile);
   state.inactivityLimit = limitFile.readNumberItem();
   limitFile.close();
 }
@@ -88,7 +89,7 @@ void inactivePlayerPurge(RunState& state, Services& services) {
   readInactivityLimit(state, services);
   RecordFile& roster = services.recordFile;
   RosterRecord& record = state.record;
-  roster.open("user.maz", RosterRecord::kSize);
+  roster.open(kRosterFile, RosterRecord::kSize);
   // The game or the shell may have removed or cut the roster since the backup.
   requireWholeRoster(roster.size(), services.channel.storedName);
   for (float slot = 1; slot <= kSlotCount; ++slot) {

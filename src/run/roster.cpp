@@ -4,13 +4,12 @@
 #include "files/data_file.h"
 #include "files/shell_command.h"
 #include "run/presence_probe.h"
+#include "run/run_files.h"
 #include "text/clock_text.h"
 
 namespace nightjob {
 namespace {
 
-constexpr const char* kRosterFile = "user.maz";
-constexpr const char* kBackupFile = "user.bak";
 constexpr const char* kBackupKept =
     "nightjob: user.maz: was missing and has been created empty; user.bak kept as it was\n";
 
@@ -57,7 +56,7 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
     services.operatorLines.say(kBackupKept);
     return;
   }
-  std::string backupName = backup ? backup->name : kBackupFile;
+  std::string backupName = backup ? backup->name : std::string(kBackupFile);
   ShellCommand copy =
       prepareShellCommand(services.platform, "cp " + shellQuoted(roster.name) + " " + shellQuoted(backupName));
   // Neither is handed to the copy through a link or as a special file.

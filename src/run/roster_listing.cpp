@@ -7,13 +7,14 @@
 
 #include "files/letter_case.h"
 #include "files/pattern_delete.h"
+#include "files/refusal_failures.h"
 #include "files/text_file.h"
-#include "platform/refusal.h"
 #include "platform/write_all.h"
 #include "run/calendar.h"
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
+#include "run/run_files.h"
 #include "text/clock_text.h"
 
 namespace nightjob {
@@ -38,7 +39,7 @@ std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
 std::string gameDirectoryPath(Platform& platform) {
   std::string path;
   if (SysResult got = platform.currentDirectory(path); got.failed()) {
-    raiseFailure(FailureNumber::PathFileAccessError, CallSite::current(), {".", errorText(got.error)});
+    raiseRefused(FailureNumber::PathFileAccessError, ".", got.error, CallSite::current());
   }
   return path;
 }
@@ -80,7 +81,7 @@ RosterListing rosterListing(RunState& state, Services& services) {
                         .limit = state.inactivityLimit,
                         .slots = {}};
   RecordFile& roster = services.recordFile;
-  roster.openForReading("user.maz", RosterRecord::kSize);
+  roster.openForReading(kRosterFile, RosterRecord::kSize);
   requireWholeRoster(roster.size(), services.channel.storedName);
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), state.record.bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "failure/run_failure.h"
@@ -15,6 +16,17 @@ std::string failureOf(Call&& call) {
     return std::string(failureText(failure.number()));
   }
   return "completed";
+}
+
+// The number of the failure a call raises; none when it completes.
+template <typename Call>
+std::optional<FailureNumber> failureNumberOf(Call&& call) {
+  try {
+    call();
+  } catch (const RunFailure& failure) {
+    return failure.number();
+  }
+  return std::nullopt;
 }
 
 }  // namespace nightjob::testing

@@ -19,7 +19,7 @@ namespace {
 using testing::FaultPlatform;
 using testing::TempDir;
 
-struct Services {
+struct FileServices {
   FaultPlatform& platform;
   Directory& directory;
   FileChannel& channel;
@@ -32,7 +32,7 @@ struct RefusedCall {
   const char* call;  // the platform call that fails
   int skip;          // calls of that name let through first
   int error;
-  std::function<void(Services&)> run;
+  std::function<void(FileServices&)> run;
   const char* name;  // the name the detail gives
 };
 
@@ -40,25 +40,25 @@ void PrintTo(const RefusedCall& refused, std::ostream* out) { *out << refused.la
 
 const RefusedCall kRefusedCalls[] = {
     {"ReadOfATextFileStoredInCapitals", "read", 0, EIO,
-     [](Services& s) {
+     [](FileServices& s) {
        s.text.openForReading("limit.fil");
        s.text.readNumberItem();
      },
      "LIMIT.FIL"},
-    {"LookupOfAName", "lstat", 1, EACCES, [](Services& s) { s.text.openForReading("user.maz"); }, "user.maz"},
-    {"LookupOfTheDirectory", "lstat", 0, EACCES, [](Services& s) { s.text.openForReading("user.maz"); }, "."},
+    {"LookupOfAName", "lstat", 1, EACCES, [](FileServices& s) { s.text.openForReading("user.maz"); }, "user.maz"},
+    {"LookupOfTheDirectory", "lstat", 0, EACCES, [](FileServices& s) { s.text.openForReading("user.maz"); }, "."},
     {"RecordWrite", "pwrite", 0, EIO,
-     [](Services& s) {
+     [](FileServices& s) {
        s.records.open("user.maz", 30);
        s.records.write(1, std::string(30, 'x'));
      },
      "user.maz"},
     {"ListingForAPattern", "listDirectory", 0, EACCES,
-     [](Services& s) { patternDelete(s.platform, s.directory, s.channel, "3_*.*"); }, "."},
+     [](FileServices& s) { patternDelete(s.platform, s.directory, s.channel, "3_*.*"); }, "."},
     {"DeleteOfAMatch", "unlink", 0, EPERM,
-     [](Services& s) { patternDelete(s.platform, s.directory, s.channel, "3_*.*"); }, "3_1.maz"},
+     [](FileServices& s) { patternDelete(s.platform, s.directory, s.channel, "3_*.*"); }, "3_1.maz"},
     {"ReplacementMovedIntoPlace", "rename", 0, EACCES,
-     [](Services& s) {
+     [](FileServices& s) {
        s.text.createReplacement("user.maz", Replacement::OverExisting);
        s.text.close();
      },
@@ -80,7 +80,7 @@ TEST_P(FailureDetailTest, NamesTheEntryAndGivesTheSystemsText) {
   FileChannel channel;
   TextFile text(platform, directory, channel);
   RecordFile records(platform, directory, channel);
-  Services services{platform, directory, channel, text, records};
+  FileServices services{platform, directory, channel, text, records};
   platform.failCall(GetParam().call, GetParam().error, GetParam().skip);
   FailureDetail detail;
   try {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "directory_fixture.h"
+#include "failure_of.h"
 #include "fault_platform.h"
 #include "temp_dir.h"
 
@@ -15,6 +16,7 @@ namespace nightjob {
 namespace {
 
 using testing::DirectoryFixture;
+using testing::failureNumberOf;
 using testing::FaultPlatform;
 using testing::TempDir;
 
@@ -23,17 +25,6 @@ using testing::TempDir;
 class TextFileTest : public DirectoryFixture {
  protected:
   ~TextFileTest() override { closeChannelAtEnd(platform, channel); }
-
-  // The failure the call raises; none when it completes.
-  template <typename Call>
-  std::optional<FailureNumber> failureOf(Call call) {
-    try {
-      call();
-    } catch (const RunFailure& failure) {
-      return failure.number();
-    }
-    return std::nullopt;
-  }
 
   unsigned modeOf(const std::string& name) {
     struct stat st {};
@@ -103,8 +94,8 @@ TEST_F(TextFileTest, ReadsNumbersAndTextsUntilTheEnd) {
   EXPECT_EQ(file.readNumberItem(), 0.0f);
   EXPECT_EQ(file.readNumberItem(), 12.0f);
   EXPECT_EQ(file.readTextItem(), "34");
-  EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
-  EXPECT_EQ(failureOf([&] { file.readTextItem(); }), FailureNumber::InputPastEndOfFile);
+  EXPECT_EQ(failureNumberOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
+  EXPECT_EQ(failureNumberOf([&] { file.readTextItem(); }), FailureNumber::InputPastEndOfFile);
   file.close();
   EXPECT_FALSE(channel.isOpen());
 }
@@ -133,7 +124,7 @@ TEST_F(TextFileTest, AByte1AEndsTheFile) {
             "40\r\n");
   file.openForReading("limit.fil");
   EXPECT_EQ(file.readNumberItem(), 30.0f);
-  EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
+  EXPECT_EQ(failureNumberOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
 }
 
 TEST_F(TextFileTest, ReadsTheFileIn512ByteBlocks) {
@@ -142,14 +133,14 @@ TEST_F(TextFileTest, ReadsTheFileIn512ByteBlocks) {
   dir.write("limit.fil", contents);
   file.openForReading("limit.fil");
   for (int i = 0; i < 150; ++i) ASSERT_EQ(file.readNumberItem(), 7.0f) << i;
-  EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
+  EXPECT_EQ(failureNumberOf([&] { file.readNumberItem(); }), FailureNumber::InputPastEndOfFile);
   EXPECT_EQ(platform.count("read"), 3);  // 512, 238, then none
 }
 
 TEST_F(TextFileTest, OpenForReadingFailures) {
   std::filesystem::create_directory(dir / "adir");
-  EXPECT_EQ(failureOf([&] { file.openForReading("missing.fil"); }), FailureNumber::FileNotFound);
-  EXPECT_EQ(failureOf([&] { file.openForReading("adir"); }), FailureNumber::PathFileAccessError);
+  EXPECT_EQ(failureNumberOf([&] { file.openForReading("missing.fil"); }), FailureNumber::FileNotFound);
+  EXPECT_EQ(failureNumberOf([&] { file.openForReading("adir"); }), FailureNumber::PathFileAccessError);
   dir.write("limit.fil", "30\r\n");
   directory.invalidate();  // the directory changed behind the run's back
   struct Case {
@@ -160,7 +151,7 @@ TEST_F(TextFileTest, OpenForReadingFailures) {
                {EIO, FailureNumber::DeviceIOError},    {EBUSY, FailureNumber::PermissionDenied}};
   for (const Case& c : cases) {
     platform.failCall("open", c.error);
-    EXPECT_EQ(failureOf([&] { file.openForReading("limit.fil"); }), c.failure) << c.error;
+    EXPECT_EQ(failureNumberOf([&] { file.openForReading("limit.fil"); }), c.failure) << c.error;
     EXPECT_FALSE(channel.isOpen());
   }
 }
@@ -170,9 +161,9 @@ TEST_F(TextFileTest, CreateForWritingFailures) {
   std::filesystem::permissions(dir / "locked.fil", std::filesystem::perms(0444));
   std::filesystem::create_directory(dir / "adir");
   // Read-only is the program's own check, so it holds for root too.
-  EXPECT_EQ(failureOf([&] { file.createForWriting("locked.fil"); }), FailureNumber::PathFileAccessError);
+  EXPECT_EQ(failureNumberOf([&] { file.createForWriting("locked.fil"); }), FailureNumber::PathFileAccessError);
   EXPECT_EQ(dir.read("locked.fil"), "keep");
-  EXPECT_EQ(failureOf([&] { file.createForWriting("adir"); }), FailureNumber::PathFileAccessError);
+  EXPECT_EQ(failureNumberOf([&] { file.createForWriting("adir"); }), FailureNumber::PathFileAccessError);
   struct Case {
     int error;
     FailureNumber failure;
@@ -181,7 +172,7 @@ TEST_F(TextFileTest, CreateForWritingFailures) {
                {EROFS, FailureNumber::PermissionDenied}, {EIO, FailureNumber::DeviceIOError}};
   for (const Case& c : cases) {
     platform.failCall("open", c.error);
-    EXPECT_EQ(failureOf([&] { file.createForWriting("new.fil"); }), c.failure) << c.error;
+    EXPECT_EQ(failureNumberOf([&] { file.createForWriting("new.fil"); }), c.failure) << c.error;
     EXPECT_FALSE(channel.isOpen());
   }
 }
@@ -190,7 +181,7 @@ TEST_F(TextFileTest, ADiskThatTakesPartOfABlockIsDiskFullAndKeepsWhatItTook) {
   file.createForWriting("daily2.fil");
   platform.limitDiskSpace(700);
   file.writeText(std::string(600, 'a'));
-  EXPECT_EQ(failureOf([&] { file.writeText(std::string(500, 'b')); }), FailureNumber::DiskFull);
+  EXPECT_EQ(failureNumberOf([&] { file.writeText(std::string(500, 'b')); }), FailureNumber::DiskFull);
   EXPECT_FALSE(channel.isOpen());  // closed by the failing request
   EXPECT_EQ(dir.read("daily2.fil"), std::string(600, 'a') + std::string(100, 'b'));
 }
@@ -199,14 +190,14 @@ TEST_F(TextFileTest, ARefusedTransferIsItsFailure) {
   dir.write("limit.fil", "30\r\n");
   file.openForReading("limit.fil");
   platform.failCall("read", EIO);
-  EXPECT_EQ(failureOf([&] { file.readNumberItem(); }), FailureNumber::DeviceIOError);
+  EXPECT_EQ(failureNumberOf([&] { file.readNumberItem(); }), FailureNumber::DeviceIOError);
   EXPECT_TRUE(channel.isOpen());  // a failed read leaves the file open
   file.close();
 
   file.createForWriting("out.fil");
   file.writeText("abc");
   platform.failCall("write", EACCES);
-  EXPECT_EQ(failureOf([&] { file.close(); }), FailureNumber::PathFileAccessError);
+  EXPECT_EQ(failureNumberOf([&] { file.close(); }), FailureNumber::PathFileAccessError);
   EXPECT_FALSE(channel.isOpen());
 }
 
@@ -239,7 +230,7 @@ TEST_F(TextFileTest, ANewFileComesInPlaceOnlyWhileTheNameIsFree) {
 
   file.createReplacement("daily2.fil", Replacement::OnlyIfAbsent);
   file.writeTextLine("defaults");
-  EXPECT_EQ(failureOf([&] { file.close(); }), FailureNumber::PathFileAccessError);
+  EXPECT_EQ(failureNumberOf([&] { file.close(); }), FailureNumber::PathFileAccessError);
   EXPECT_EQ(dir.read("daily2.fil"), "01/01/1980\r\n");
   EXPECT_EQ(dir.listing(), "daily2.fil\n");
 }
@@ -251,15 +242,15 @@ TEST_F(TextFileTest, AFailedReplacementLeavesTheOldFile) {
     file.createReplacement("daily2.fil", Replacement::OverExisting);
     file.writeTextLine("new");
     platform.failCall(call, EIO);
-    EXPECT_EQ(failureOf([&] { file.close(); }), FailureNumber::DeviceIOError) << call;
+    EXPECT_EQ(failureNumberOf([&] { file.close(); }), FailureNumber::DeviceIOError) << call;
     EXPECT_FALSE(channel.isOpen());
     EXPECT_EQ(dir.read("daily2.fil"), "old\r\n") << call;
     EXPECT_EQ(dir.listing(), "daily2.fil\n") << call;
   }
   platform.failCall("open", ENOSPC);
-  EXPECT_EQ(failureOf([&] { file.createReplacement("daily2.fil", Replacement::OverExisting); }),
+  EXPECT_EQ(failureNumberOf([&] { file.createReplacement("daily2.fil", Replacement::OverExisting); }),
             FailureNumber::TooManyFiles);
-  EXPECT_EQ(failureOf([&] { file.createReplacement("gone.fil", Replacement::OverExisting); }),
+  EXPECT_EQ(failureNumberOf([&] { file.createReplacement("gone.fil", Replacement::OverExisting); }),
             FailureNumber::FileNotFound);
 }
 

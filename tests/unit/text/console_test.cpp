@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "failure_of.h"
 #include "fault_platform.h"
 #include "text/screen_console.h"
 #include "text/stream_console.h"
@@ -10,16 +11,8 @@
 namespace nightjob {
 namespace {
 
+using testing::failureNumberOf;
 using testing::FaultPlatform;
-
-std::optional<FailureNumber> failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunFailure& failure) {
-    return failure.number();
-  }
-  return std::nullopt;
-}
 
 // Redirected standard output, by its exact bytes.
 TEST(StreamConsole, WritesTheBytesWithLineEndsAsCrLf) {
@@ -91,10 +84,11 @@ TEST(StreamConsole, PlacementIsCheckedOnA25By80Screen) {
   StreamConsole stream(platform);
   Console& console = stream;
   for (std::pair place : {std::pair{1, 1}, {25, 80}, {22, 1}})
-    EXPECT_EQ(failureOf([&] { console.placeCursor(place.first, place.second); }), std::nullopt)
+    EXPECT_EQ(failureNumberOf([&] { console.placeCursor(place.first, place.second); }), std::nullopt)
         << place.first << "," << place.second;
   for (std::pair place : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, -1}})
-    EXPECT_EQ(failureOf([&] { console.placeCursor(place.first, place.second); }), FailureNumber::IllegalFunctionCall)
+    EXPECT_EQ(failureNumberOf([&] { console.placeCursor(place.first, place.second); }),
+              FailureNumber::IllegalFunctionCall)
         << place.first << "," << place.second;
   EXPECT_EQ(platform.standardOutput(), "");
 }
@@ -115,9 +109,9 @@ TEST(ScreenConsole, PlacementFollowsTheTerminalsSize) {
     ScreenConsole screen(platform, {true, true, STDOUT_FILENO});
     screen.start();
     Console& console = screen;
-    EXPECT_EQ(failureOf([&] { console.placeCursor(c.last.first, c.last.second); }), std::nullopt);
-    EXPECT_EQ(failureOf([&] { console.placeCursor(c.last.first + 1, 1); }), FailureNumber::IllegalFunctionCall);
-    EXPECT_EQ(failureOf([&] { console.placeCursor(1, c.last.second + 1); }), FailureNumber::IllegalFunctionCall);
+    EXPECT_EQ(failureNumberOf([&] { console.placeCursor(c.last.first, c.last.second); }), std::nullopt);
+    EXPECT_EQ(failureNumberOf([&] { console.placeCursor(c.last.first + 1, 1); }), FailureNumber::IllegalFunctionCall);
+    EXPECT_EQ(failureNumberOf([&] { console.placeCursor(1, c.last.second + 1); }), FailureNumber::IllegalFunctionCall);
   }
 }
 

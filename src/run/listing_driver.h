@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace nightjob {
+
+// --list in `directory` (the current one when empty): the roster worked out
+// under the directory's shared lock, released before the first line is
+// written, as text or, with `json`, as JSON. Gives the exit status.
+int rosterListingRun(Platform& platform, const std::string& directory, bool json);
+
+}  // namespace nightjob
