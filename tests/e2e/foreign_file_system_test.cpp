@@ -2,8 +2,10 @@
 // it: one that refuses hard links and an exclusive rename (exFAT, some FUSE
 // and network mounts), and one whose directories never change their stamps
 // (a server that does not stamp them, or stamps with a clock behind ours).
-// Every run also clears the temporary files an interrupted run left.
+// Every run also clears the temporary files an interrupted run left, and
+// where the file system ignores case the run names files as stored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "game_directory.h"
@@ -76,6 +78,29 @@ TEST(LeftoverTemporaries, EveryRunClearsThemAtStartAndADryRunOnlyLeavesThem) {
   EXPECT_EQ(real.exitStatus, 0) << real.out << real.err;
   EXPECT_FALSE(game.exists(".user.maz.nightjob-new"));
   EXPECT_FALSE(game.exists(".daily2.fil.nightjob-new"));
+}
+
+// Where the file system itself ignores case (exFAT; CI runs these suites
+// on one), every spelling answers: the run names each file as stored.
+TEST(IgnoredCase, TheRunNamesEachFileByItsStoredSpelling) {
+  TempDir game;
+  if (!game.ignoresCase()) GTEST_SKIP() << "the file system keeps case";
+  for (int i = 0; i < 3000; ++i) game.write("other" + std::to_string(i) + ".dat", "");
+  game.write("limit.fil", "");
+  RunResult empty = runNightjob(game.path(), gameRunOptions());
+  EXPECT_EQ(empty.exitStatus, 1);
+  EXPECT_EQ(empty.err, "nightjob: limit.fil: no number before the end of the file\n");
+
+  game.write("limit.fil", "30\r\n");
+  TempDir tools;
+  tools.write("shell", "#!/bin/sh\necho \"$2\" > " + (tools / "command").string() + "\nexec /bin/sh \"$@\"\n");
+  ASSERT_EQ(::chmod((tools / "shell").c_str(), 0755), 0);
+  RunOptions options = gameRunOptions();
+  options.environment["COMSPEC"] = (tools / "shell").string();
+  RunResult night = runNightjob(game.path(), options);
+  EXPECT_EQ(night.exitStatus, 0) << night.out << night.err;
+  EXPECT_EQ(tools.read("command"), "cp 'user.maz' 'user.bak'\n");
+  EXPECT_EQ(game.read("user.bak"), game.read("user.maz"));
 }
 
 }  // namespace
