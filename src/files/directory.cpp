@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
+#include <utility>
 
 #include "files/dos_wildcard.h"
 #include "files/letter_case.h"
@@ -75,6 +77,20 @@ bool stampsShowChanges(const FileInfo& directory, timespec clock) {
   return newest < clock;
 }
 
+// Whether the variants that answered may be spellings of fewer entries, as
+// on a file system that ignores case: there every variant asked for
+// answers, and may answer with one device and inode. Which spelling is
+// stored only a listing tells.
+bool spellingsAlias(const std::vector<DirectoryEntry>& present, std::size_t asked) {
+  if (present.size() < 2) return false;
+  if (present.size() == asked) return true;
+  std::set<std::pair<dev_t, ino_t>> files;
+  for (const DirectoryEntry& entry : present) {
+    if (!files.emplace(entry.info.device, entry.info.inode).second) return true;
+  }
+  return false;
+}
+
 std::string joined(const std::string& directory, std::string_view name) {
   return ResolvedName{directory, std::string(name)}.path();
 }
@@ -100,7 +116,8 @@ std::optional<DirectoryEntry> Directory::find(const ResolvedName& name, const Ca
     if (letters > kMostProbedLetters || (smallDirectory && letters > kMostProbedLettersWhenSmall)) {
       takeListing(*view, name.directory, site);
     } else {
-      return probeVariants(*view, name.directory, name.last, site);
+      std::optional<DirectoryEntry> probed = probeVariants(*view, name.directory, name.last, site);
+      if (!view->listed) return probed;  // else spellings that alias sent it to a listing
     }
   }
   // Known names are looked at afresh, for their current attributes; one
@@ -171,6 +188,24 @@ void Directory::noteRemoved(const std::string& path) {
   auto variants = view.variants.find(foldedName(split.last));
   if (variants == view.variants.end()) return;
   std::erase(variants->second, split.last);
+}
+
+void Directory::lookUpAfresh(const std::string& path, const CallSite& site) {
+  ResolvedName split = splitPath(path);
+  View* view = viewOf(split.directory, site);
+  if (view == nullptr || isHiddenName(split.last)) return;
+  std::string folded = foldedName(split.last);
+  // A view taken afresh asks when it is asked; a stored variant known to
+  // it is looked at afresh anyway. Only a name it holds absent is in doubt.
+  bool heldAbsent = view->listed || view->variants.contains(folded);
+  if (!heldAbsent || !storedNamesOf(*view, folded).empty()) return;
+  FileInfo info;
+  SysResult looked = platform_.lstat(path, info);
+  if (looked.failed()) {
+    if (!isAbsence(looked.error)) raiseLookupFailure(looked.error, path, site);
+    return;
+  }
+  noteCreated(path);
 }
 
 void Directory::invalidate() { views_.clear(); }
@@ -253,6 +288,10 @@ std::optional<DirectoryEntry> Directory::probeVariants(View& view, const std::st
       continue;
     }
     present.push_back(std::move(entry));
+  }
+  if (spellingsAlias(present, std::size_t{1} << letters.size())) {
+    takeListing(view, directory, site);
+    return std::nullopt;
   }
   std::sort(present.begin(), present.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });

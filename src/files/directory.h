@@ -31,6 +31,8 @@ using KeptNames = bool (*)(std::string_view name);
 // invalidations, and only when a pattern or a small directory makes it
 // cheaper than asking for each letter-case variant of a name; before that a
 // name's variants are taken when it is first asked for, by asking for each.
+// On a file system that ignores case every variant answers: spellings that
+// alias are one entry, named as a listing gives it.
 // A listing holds only the entries that `kept` lets through, so every name
 // and pattern asked for must be one that only such entries can match.
 // The run's own creations and deletions are kept in step.
@@ -62,6 +64,12 @@ class Directory {
   // handed to the system.
   void noteCreated(const std::string& path);
   void noteRemoved(const std::string& path);
+
+  // What another program made under `path` (a name as it handed it the
+  // system) is looked up afresh, whatever its directory's stamps say: a
+  // view kept by them may be of a file system whose clock is not ours, or
+  // that does not stamp its directories.
+  void lookUpAfresh(const std::string& path, const CallSite& site);
 
   // Forgets everything known about the directories.
   void invalidate();

@@ -10,6 +10,11 @@ namespace nightjob {
 
 std::string replacementNameFor(std::string_view storedName) { return "." + smallName(storedName) + ".nightjob-new"; }
 
+void removeLeftoverTemporary(Platform& platform, std::string_view storedName) {
+  // A refusal comes back, as its failure, when the run makes that file.
+  platform.unlink(replacementNameFor(storedName));
+}
+
 SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode) {
   platform.unlink(temporary);  // left by an interrupted run, if there
   SysResult opened = platform.open(temporary, access | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);

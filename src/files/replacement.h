@@ -21,6 +21,12 @@ enum class Replacement {
 // same in every run, so a leftover of an interrupted run is found again.
 std::string replacementNameFor(std::string_view storedName);
 
+// Removes the temporary file of a replacement of `storedName` that an
+// interrupted run left, if there: a stop between a link and an unlink
+// leaves it as a second name of the file it replaced. Only for a run that
+// holds the directory's lock, which another run's temporary file needs.
+void removeLeftoverTemporary(Platform& platform, std::string_view storedName);
+
 // Makes the temporary file of a replacement: a leftover of an interrupted
 // run is removed first, then the file is created exclusively, never through
 // a link, open for `access` and with the permission bits `mode`. value is

@@ -99,6 +99,9 @@ class Platform {
   // Renames `from` over `to`, replacing an existing `to`.
   virtual SysResult rename(const std::string& from, const std::string& to) = 0;
   // Renames `from` to `to` only while no entry `to` exists (EEXIST otherwise).
+  // Where the file system has neither an exclusive rename nor hard links,
+  // the rename follows a lookup of `to`: not atomic, so the caller holds the
+  // directory's lock and only a process outside it could make `to` between.
   virtual SysResult renameNoReplace(const std::string& from, const std::string& to) = 0;
   // Reads the whole directory, handing each name to `each` in the order the
   // file system returns them; value is the number of names. A failure can

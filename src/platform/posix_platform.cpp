@@ -32,6 +32,9 @@ SysResult resultOf(long value) {
   return {value, 0};
 }
 
+// A file system that makes no hard links refuses link(2) with one of these.
+bool refusesLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
 // Retries a call that a signal interrupted before it did anything.
 template <typename Call>
 long retrying(Call call) {
@@ -292,8 +295,15 @@ class PosixPlatform final : public Platform {
     // Without renameat2 (or on a file system that lacks it): a hard link is
     // made only when the name is free, then the old name goes.
     SysResult linked = resultOf(::link(from.c_str(), to.c_str()));
-    if (linked.failed()) return linked;
-    return resultOf(::unlink(from.c_str()));
+    if (!linked.failed()) return resultOf(::unlink(from.c_str()));
+    if (!refusesLinks(linked.error)) return linked;
+    // Neither (exFAT, some FUSE and network mounts): a rename after asking
+    // whether the name is free; only a process that makes `to` in between
+    // can lose it to the rename.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return {-1, EEXIST};
+    if (errno != ENOENT) return {-1, errno};
+    return resultOf(::rename(from.c_str(), to.c_str()));
   }
 
   SysResult listDirectory(const std::string& path, const EntryNames& each) override {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 
 #include "files/directory.h"
@@ -22,7 +23,14 @@ bool leftByRoot(const FileInfo& info) { return info.type == EntryType::Regular &
 int handOver(Platform& platform, Directory& names, std::string_view name, const FileInfo& directory) {
   CallSite site = CallSite::current();
   std::optional<DirectoryEntry> entry = names.find(names.resolve(name, false, site), site);
-  if (!entry || !leftByRoot(entry->info)) return 0;
+  if (!entry) return 0;
+  // Another name of the file may be anyone's way into root's own files;
+  // the run meets it unchanged, and the operator learns why.
+  if (entry->info.type == EntryType::Regular && entry->info.owner == 0 && entry->info.links > 1) {
+    sayOnStandardError(platform, entry->name + ": not handed over to the directory's owner: " +
+                                     std::to_string(entry->info.links) + " links");
+  }
+  if (!leftByRoot(entry->info)) return 0;
   SysResult opened = platform.open(entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
   // Gone, or a link or a socket now: nothing of root's to hand over, and
   // the run meets what is there at the file's first use, under its name.

@@ -67,7 +67,9 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   // copy refused there (a directory that takes no new entry, a backup that
   // cannot be written) leaves user.bak as a cp that fails leaves it, and the
   // check below fails as it does after the real command.
-  if (services.dryRun != nullptr) {
+  if (services.dryRun == nullptr) {
+    directory.lookUpAfresh(backupName, CallSite::current());
+  } else {
     try {
       copyDataFile(services.platform, roster.name, backupName);
       directory.noteCreated(backupName);

@@ -3,9 +3,12 @@
 #include <sys/file.h>
 
 #include <atomic>
+#include <string_view>
 
+#include "files/replacement.h"
 #include "run/directory_lock.h"
 #include "run/identity.h"
+#include "run/run_files.h"
 #include "text/screen_console.h"
 #include "text/stream_console.h"
 
@@ -53,6 +56,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   // The owner may trace and signal what the run starts from now on.
   if (root && platform.effectiveUser() != 0) run.commandStreams = CommandStreams::Relayed;
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
+  for (std::string_view replaced : {kDailyFile, kRosterFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
 }

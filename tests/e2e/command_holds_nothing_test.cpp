@@ -22,6 +22,7 @@
 #include <map>
 #include <sstream>
 
+#include "faketime_memory.h"
 #include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
@@ -359,7 +360,8 @@ TEST_F(CommandOfRoot, OnTheScreenItsOutputIsTextAtTheCursorAndNeverAControl) {
     const std::string before = typicalGame(dir, c.relayed ? &owner : nullptr);
     Tools tools(c.relayed ? kWritesBoth : "");
     std::string run = "env LANG=C.UTF-8 LC_ALL= TZ=UTC0 COMSPEC=" + tools.at("shell") +
-                      " LD_PRELOAD=" + NIGHTJOB_FAKETIME_LIB + " FAKETIME='" + kGameDay + "' " + NIGHTJOB_BINARY;
+                      " LD_PRELOAD=" + NIGHTJOB_FAKETIME_LIB + " FAKETIME='" + kGameDay + "' " +
+                      faketimeSharedAssignment() + " " + NIGHTJOB_BINARY;
     std::string pane = "cd " + shellQuote(dir.path().string()) + "; stty sane; printf '\\033]2;before\\033\\\\'; " +
                        "clear; echo top; " + run + "; echo $? > " + tools.at("status.new") + "; echo 'after lqx'; mv " +
                        tools.at("status.new") + " " + tools.at("status") + "; exec sleep 600";

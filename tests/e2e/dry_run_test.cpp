@@ -48,14 +48,6 @@ std::string snapshot(const std::filesystem::path& directory) {
   return state.str();
 }
 
-// A copy of the directory for the real run, in `copy`.
-void copyInto(const TempDir& from, const TempDir& copy) {
-  for (const auto& entry : std::filesystem::directory_iterator(from.path())) {
-    std::filesystem::copy(entry.path(), copy / entry.path().filename().string(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
-  }
-}
-
 // The console lines of the output, each ended by CR LF.
 std::vector<std::string> consoleLines(const std::string& out) {
   std::vector<std::string> lines;
@@ -111,8 +103,10 @@ const GameFiles kArrangements = {
 TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
   TempDir dir;
   populateGame(dir, kArrangements);
+  // The real run's directory is made file by file as the dry run's, so the
+  // two list in one order on any file system (tmpfs lists newest first).
   TempDir copy;
-  copyInto(dir, copy);
+  populateGame(copy, kArrangements);
   std::string before = snapshot(dir.path());
 
   RunResult dry = runNightjob(dir.path(), kDry);
@@ -173,7 +167,7 @@ TEST(DryRun, MissingDailyStateAndRosterAreReadAsDefaultsAndNotMade) {
   TempDir dir;
   dir.write("limit.fil", "30\r\n");
   TempDir copy;
-  copyInto(dir, copy);
+  copy.write("limit.fil", "30\r\n");
   std::string before = snapshot(dir.path());
 
   RunOptions shortOption = kDry;
@@ -213,7 +207,8 @@ TEST(DryRun, EndsWithTheFailureReportOfTheRealRun) {
     populateGame(dir, kArrangements);
     c.prepare(dir);
     TempDir copy;
-    copyInto(dir, copy);
+    populateGame(copy, kArrangements);
+    c.prepare(copy);
     std::string before = snapshot(dir.path());
 
     RunResult dry = runNightjob(dir.path(), kDry);

@@ -63,6 +63,8 @@ TracedCall callOn(const std::vector<TracedCall>& trace, const std::string& name,
 TEST(FlushOrder, ATypicalNightFlushesTheBackupThenEachFreedSlotsDeletesThenItsRecord) {
   // Slots 3, 7, 12 and 48 are freed; slots 5 and 13 keep their files.
   EXPECT_EQ(durabilityOrder(cleanTrace(GameKind::Typical)), (std::vector<std::string>{
+                                                                "unlink .daily2.fil.nightjob-new",
+                                                                "unlink .user.maz.nightjob-new",
                                                                 "copy",
                                                                 "fsync user.bak",
                                                                 "fsync .",
@@ -102,6 +104,8 @@ TEST(FlushOrder, AFreshGameKeepsTheFlushesOfItsNewFilesAndRemovesNobody) {
   std::vector<std::string> order = durabilityOrder(cleanTrace(GameKind::Fresh));
   EXPECT_EQ(std::erase_if(order, [](const std::string& step) { return step.starts_with("vacant record"); }), 50u);
   EXPECT_EQ(order, (std::vector<std::string>{
+                       "unlink .daily2.fil.nightjob-new",
+                       "unlink .user.maz.nightjob-new",
                        "unlink .daily2.fil.nightjob-new",
                        "fsync .daily2.fil.nightjob-new",
                        "renameat2 .daily2.fil.nightjob-new",

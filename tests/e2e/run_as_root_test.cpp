@@ -272,6 +272,8 @@ TEST_F(RunAsRoot, ADryRunTakesTheIdentityAndCountsWhatTheHandOverWouldGiveAsTheO
     RunResult result = runNightjob(game.path(), tools.options(isDry));
     EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
     EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Path/File access error"))) << result.out;
+    EXPECT_TRUE(result.err.starts_with("nightjob: limit.fil: not handed over to the directory's owner: 2 links\n"))
+        << result.err;
     EXPECT_EQ(ownerOf(game / "limit.fil"), (Owner{0, 0}));
   }
 }

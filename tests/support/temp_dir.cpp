@@ -57,4 +57,11 @@ std::string TempDir::listing() const {
   return joined;
 }
 
+bool TempDir::ignoresCase() const {
+  write(".case-probe", "");
+  bool ignores = exists(".CASE-PROBE");
+  std::filesystem::remove(path_ / ".case-probe");
+  return ignores;
+}
+
 }  // namespace nightjob::testing

@@ -25,6 +25,9 @@ class TempDir {
   bool exists(std::string_view name) const;
   // The names in the directory, sorted.
   std::string listing() const;
+  // Whether the directory's file system ignores case (exFAT, a
+  // case-insensitive mount): a file made is found under another spelling.
+  bool ignoresCase() const;
 
  private:
   std::filesystem::path path_;

@@ -1,5 +1,6 @@
 #include "files/directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "failure_of.h"
 #include "fake_platform.h"
 #include "fault_platform.h"
+#include "files/letter_case.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
@@ -58,8 +60,9 @@ TEST_F(DirectoryTest, FindsNamesWithoutRegardToCaseAndPicksTheBytewiseSmallest) 
 // directory from one listing, taken once for every name after it, in a
 // large one by asking for each of them.
 TEST_F(DirectoryTest, TakesANamesVariantsFromAListingOnlyInASmallDirectory) {
+  const bool ignoresCase = dir.ignoresCase();
   dir.write("Daily2.fil", "");
-  dir.write("daily2.FIL", "");
+  dir.write("daily2.FIL", "");  // where case is ignored, Daily2.fil again
   EXPECT_EQ(foundName("DAILY2.FIL"), "Daily2.fil");
   EXPECT_EQ(platform.count("listDirectory"), 1);
   EXPECT_LE(platform.count("lstat"), 2);    // the directory and the answer
@@ -70,8 +73,14 @@ TEST_F(DirectoryTest, TakesANamesVariantsFromAListingOnlyInASmallDirectory) {
   directory.invalidate();
   int lstats = platform.count("lstat");
   EXPECT_EQ(foundName("DAILY2.FIL"), "Daily2.fil");
-  EXPECT_EQ(platform.count("listDirectory"), 1);
-  EXPECT_EQ(platform.count("lstat") - lstats, 1 + 256);  // the directory, then every variant
+  if (ignoresCase) {
+    // Every variant answered: the stored one is the listing's, then looked at.
+    EXPECT_EQ(platform.count("listDirectory"), 2);
+    EXPECT_EQ(platform.count("lstat") - lstats, 1 + 256 + 1);
+  } else {
+    EXPECT_EQ(platform.count("listDirectory"), 1);
+    EXPECT_EQ(platform.count("lstat") - lstats, 1 + 256);  // the directory, then every variant
+  }
 }
 
 TEST_F(DirectoryTest, CountsEveryKindOfEntryAsPresent) {
@@ -231,10 +240,18 @@ TEST_F(DirectoryTest, AfterInvalidationChangesByOthersAreSeen) {
 
 TEST_F(DirectoryTest, AnEntryGoneBehindItsBackIsNotAnswered) {
   dir.write("a.fil", "");
-  dir.write("A.FIL", "");
-  EXPECT_EQ(foundName("a.fil"), "A.FIL");
-  std::filesystem::remove(dir / "A.FIL");
-  EXPECT_EQ(foundName("a.fil"), "a.fil");
+  dir.write("A.FIL", "");  // where case is ignored, a.fil again
+  bool one = dir.ignoresCase();
+  EXPECT_EQ(foundName("a.fil"), one ? "a.fil" : "A.FIL");
+  std::filesystem::remove(dir / (one ? "a.fil" : "A.FIL"));
+  EXPECT_EQ(foundName("a.fil"), one ? "absent" : "a.fil");
+}
+
+// The name `find` answers for `name`, or "absent".
+std::string storedName(Directory& directory, std::string_view name) {
+  CallSite site = CallSite::current();
+  std::optional<DirectoryEntry> entry = directory.find(directory.resolve(name, false, site), site);
+  return entry ? entry->name : "absent";
 }
 
 // A platform whose file-system clock the test sets, counting lookups.
@@ -258,13 +275,16 @@ TEST(DirectoryRecheck, KeepsAViewOnlyWhileTheDirectorysStampsShowNoChange) {
   InDirectory inside{dir.path()};
   for (int i = 0; i < 4000; ++i) dir.write("other" + std::to_string(i) + ".dat", "");  // no listing
   dir.write("User.Maz", "");
+  // Where case is ignored, a lookup that every variant answers is settled
+  // by a listing, its stored name then looked at.
+  const int settled = dir.ignoresCase() ? 1 : 0;
+  // Stamps long past (1982), so that a new entry moves them even on a file
+  // system that keeps them in whole seconds.
+  const timespec past[2] = {{400000000, 0}, {400000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), past, 0), 0);
   StampedPlatform platform;
   Directory directory{platform};
-  auto found = [&](std::string_view name) {
-    CallSite site = CallSite::current();
-    std::optional<DirectoryEntry> entry = directory.find(directory.resolve(name, false, site), site);
-    return entry ? entry->name : "absent";
-  };
+  auto found = [&](std::string_view name) { return storedName(directory, name); };
 
   platform.clock = {std::numeric_limits<time_t>::max(), 0};  // every stamp older
   EXPECT_EQ(found("user.maz"), "User.Maz");
@@ -286,7 +306,47 @@ TEST(DirectoryRecheck, KeepsAViewOnlyWhileTheDirectorysStampsShowNoChange) {
   directory.recheck();
   platform.lookups = 0;
   EXPECT_EQ(found("user.maz"), "User.Maz");
-  EXPECT_EQ(platform.lookups, 1 + 128);  // the directory, then every variant again
+  EXPECT_EQ(platform.lookups, 1 + 128 + settled);  // the directory, then every variant again
+}
+
+// A file system that ignores case, as the kernel's case-folding ones do:
+// every spelling of a stored name answers, with that entry.
+class CaseBlindPlatform final : public FakePlatform {
+ public:
+  int listings = 0;
+
+  SysResult lstat(const std::string& path, FileInfo& info) override {
+    SysResult looked = FakePlatform::lstat(path, info);
+    if (!looked.failed() || path.find('/') != std::string::npos) return looked;
+    std::string stored;
+    FakePlatform::listDirectory(".", [&](std::string_view name) {
+      if (foldedName(name) == foldedName(path)) stored = name;
+    });
+    return stored.empty() ? looked : FakePlatform::lstat(stored, info);
+  }
+  SysResult listDirectory(const std::string& path, const EntryNames& each) override {
+    ++listings;
+    return FakePlatform::listDirectory(path, each);
+  }
+};
+
+TEST(CaseBlindDirectory, NamesEachEntryByItsStoredSpelling) {
+  TempDir dir;
+  InDirectory inside{dir.path()};
+  dir.write("1.plr", "");
+  CaseBlindPlatform platform;
+  Directory directory{platform};
+  auto found = [&](std::string_view name) { return storedName(directory, name); };
+  EXPECT_EQ(found("1.PLR"), "1.plr");  // its 8 spellings answer: one entry
+  EXPECT_EQ(platform.listings, 1);
+
+  for (int i = 0; i < 4000; ++i) dir.write("other" + std::to_string(i) + ".dat", "");
+  dir.write("User.Maz", "");
+  directory.invalidate();
+  EXPECT_EQ(found("user.maz"), "User.Maz");
+  EXPECT_EQ(found("USER.BAK"), "absent");
+  EXPECT_EQ(found("1.Plr"), "1.plr");
+  EXPECT_EQ(platform.listings, 2);  // the large directory listed once, after its answers aliased
 }
 
 }  // namespace
