@@ -4,7 +4,8 @@
 // normally or with a failure end, and leaves the files as the run promises:
 // daily2.fil old or new and complete, every roster slot either as it was or
 // freed, player files gone only for freed slots (and the slot being freed),
-// user.bak a copy of the roster as it stood before the purge, and no
+// user.bak a copy of the roster as it stood before the purge (or an older
+// backup kept when the roster had to be created), and no
 // temporary file behind.
 //
 // Input: one byte of flags, three bytes of date, then the contents of
@@ -176,12 +177,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brokenPromise("a normal end without user.maz");
   }
 
-  // user.bak: the roster as it stood before the purge.
+  // user.bak: the roster as it stood before the purge, or, when the run had
+  // to create the roster, an older backup kept as it was.
   if (normalEnd) {
     std::string expected = rosterBefore ? oldRoster : std::string();
     if (!rosterBefore) {
       for (int slot = 1; slot <= kSlots; ++slot) expected += vacant;
     }
+    if (!rosterBefore && (flags & kOldBackup) != 0) expected = "an older backup";
     if (readFile("user.bak") != expected) brokenPromise("user.bak is not the roster before the purge");
   }
 
