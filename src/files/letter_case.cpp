@@ -16,14 +16,30 @@ std::string smallName(std::string_view name) {
   return small;
 }
 
-int compareFolded(std::string_view name, std::string_view folded) {
-  std::size_t common = std::min(name.size(), folded.size());
+namespace {
+
+// Compares the names byte by byte, each byte as `leftByte` and `rightByte` give it.
+template <typename LeftByte, typename RightByte>
+int compareBytes(std::string_view left, std::string_view right, LeftByte leftByte, RightByte rightByte) {
+  std::size_t common = std::min(left.size(), right.size());
   for (std::size_t i = 0; i < common; ++i) {
-    auto left = static_cast<unsigned char>(foldedByte(name[i]));
-    auto right = static_cast<unsigned char>(folded[i]);
-    if (left != right) return left < right ? -1 : 1;
+    auto l = static_cast<unsigned char>(leftByte(left[i]));
+    auto r = static_cast<unsigned char>(rightByte(right[i]));
+    if (l != r) return l < r ? -1 : 1;
   }
-  return name.size() == folded.size() ? 0 : (name.size() < folded.size() ? -1 : 1);
+  return left.size() == right.size() ? 0 : (left.size() < right.size() ? -1 : 1);
+}
+
+char asItIs(char byte) { return byte; }
+
+}  // namespace
+
+int compareFolded(std::string_view name, std::string_view folded) {
+  return compareBytes(name, folded, foldedByte, asItIs);
+}
+
+int compareBothFolded(std::string_view left, std::string_view right) {
+  return compareBytes(left, right, foldedByte, foldedByte);
 }
 
 }  // namespace nightjob

@@ -20,4 +20,7 @@ std::string smallName(std::string_view name);
 // zero or above zero as strcmp does.
 int compareFolded(std::string_view name, std::string_view folded);
 
+// Compares two names with the letters of both folded.
+int compareBothFolded(std::string_view left, std::string_view right);
+
 }  // namespace nightjob

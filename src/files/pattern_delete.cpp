@@ -52,11 +52,6 @@ DeleteOrder deleteOrder(Directory& directory, std::string_view pattern, std::str
 
 }  // namespace
 
-std::vector<DirectoryEntry> matchesInDeleteOrder(Directory& directory, std::string_view pattern, std::string_view last,
-                                                 const CallSite& site) {
-  return deleteOrder(directory, pattern, last, site).matches;
-}
-
 void patternDelete(Platform& platform, Directory& directory, const FileChannel& channel, std::string_view pattern,
                    std::string_view last, const std::function<void()>& beforeLast, const CallSite& site) {
   DeleteOrder order = deleteOrder(directory, pattern, last, site);

@@ -22,11 +22,6 @@ void patternDelete(Platform& platform, Directory& directory, const FileChannel& 
                    std::string_view last = {}, const std::function<void()>& beforeLast = {},
                    const CallSite& site = CallSite::current());
 
-// The matches of the name or pattern in the order patternDelete deletes
-// them, with `last` as there.
-std::vector<DirectoryEntry> matchesInDeleteOrder(Directory& directory, std::string_view pattern, std::string_view last,
-                                                 const CallSite& site);
-
 // The checks a plain-name delete makes, without deleting: the entry that
 // would be deleted. The name checks of name resolution, "File not found"
 // when no ordinary file of that name is there, "File already open" for the

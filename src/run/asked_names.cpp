@@ -1,15 +1,13 @@
 #include "run/asked_names.h"
 
 #include <algorithm>
-#include <array>
 
 #include "files/letter_case.h"
 #include "run/roster.h"
+#include "run/run_files.h"
 
 namespace nightjob {
 namespace {
-
-constexpr std::array<std::string_view, 4> kFoldedDataFiles{"DAILY2.FIL", "LIMIT.FIL", "USER.MAZ", "USER.BAK"};
 
 // The slot's pattern N_*.* matches every name whose base begins with "N_",
 // and so every name that does (a name's base runs to its last dot).
@@ -37,8 +35,8 @@ LeadingSlot leadingSlotOf(std::string_view name) {
 }  // namespace
 
 bool runMayAskFor(std::string_view name) {
-  if (std::ranges::any_of(kFoldedDataFiles,
-                          [&](std::string_view dataFile) { return compareFolded(name, dataFile) == 0; })) {
+  if (std::ranges::any_of(kDataFiles,
+                          [&](std::string_view dataFile) { return compareBothFolded(name, dataFile) == 0; })) {
     return true;
   }
   LeadingSlot slot = leadingSlotOf(name);

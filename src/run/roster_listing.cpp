@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "files/letter_case.h"
-#include "files/pattern_delete.h"
 #include "files/refusal_failures.h"
 #include "files/text_file.h"
 #include "platform/write_all.h"
@@ -24,13 +23,14 @@ namespace {
 // and, among names that fold alike, byte-wise.
 std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
   std::vector<std::string> names;
-  forPlayerFilePatterns(directory, slot, [&](const Text& pattern, const Text& probed) {
-    for (const DirectoryEntry& entry : matchesInDeleteOrder(directory, pattern, probed, CallSite::current())) {
+  forPlayerFilePatterns(directory, slot, [&](const Text& pattern, const Text& /*probed*/) {
+    CallSite site = CallSite::current();
+    for (const DirectoryEntry& entry : directory.matching(directory.resolve(pattern, true, site), site)) {
       names.push_back(entry.name);
     }
   });
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    int folded = compareFolded(a, foldedName(b));
+    int folded = compareBothFolded(a, b);
     return folded != 0 ? folded < 0 : a < b;
   });
   return names;

@@ -7,7 +7,6 @@
 #include "platform/write_all.h"
 #include "text/cp437.h"
 #include "text/position_report.h"
-#include "text/terminal_text.h"
 #include "text/utf8_locale.h"
 
 namespace nightjob {

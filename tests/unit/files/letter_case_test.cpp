@@ -19,5 +19,12 @@ TEST(LetterCase, ComparesANameFoldedWithAFoldedName) {
   EXPECT_GT(compareFolded("\xe9", "Z"), 0);  // bytes above 0x7F unsigned
 }
 
+TEST(LetterCase, ComparesTwoNamesWithBothFolded) {
+  EXPECT_EQ(compareBothFolded("User.Maz", "uSER.mAZ"), 0);
+  EXPECT_LT(compareBothFolded("z", "_"), 0);  // folded on the left
+  EXPECT_GT(compareBothFolded("_", "z"), 0);  // and on the right
+  EXPECT_LT(compareBothFolded("user", "USER.MAZ"), 0);
+}
+
 }  // namespace
 }  // namespace nightjob
