@@ -181,10 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // to create the roster, an older backup kept as it was.
   if (normalEnd) {
     std::string expected = rosterBefore ? oldRoster : std::string();
-    if (!rosterBefore) {
+    if (!rosterBefore && (flags & kOldBackup) != 0) {
+      expected = "an older backup";
+    } else if (!rosterBefore) {
       for (int slot = 1; slot <= kSlots; ++slot) expected += vacant;
     }
-    if (!rosterBefore && (flags & kOldBackup) != 0) expected = "an older backup";
     if (readFile("user.bak") != expected) brokenPromise("user.bak is not the roster before the purge");
   }
 

@@ -25,16 +25,10 @@ class DirectoryTest : public DirectoryFixture {
     return directory.find(directory.resolve(name, false, CallSite::current()), CallSite::current());
   }
 
-  std::string foundName(std::string_view name) {
-    std::optional<DirectoryEntry> entry = entryOf(name);
-    return entry ? entry->name : "absent";
-  }
+  std::string foundName(std::string_view name) { return storedName(directory, name); }
 
   std::vector<std::string> matchingNames(std::string_view pattern) {
-    std::vector<std::string> names;
-    ResolvedName resolved = directory.resolve(pattern, true, CallSite::current());
-    for (const DirectoryEntry& entry : directory.matching(resolved, CallSite::current())) names.push_back(entry.name);
-    return names;
+    return testing::matchingNames(directory, pattern);
   }
 
   // The names in the order the file system lists them.
@@ -241,17 +235,10 @@ TEST_F(DirectoryTest, AfterInvalidationChangesByOthersAreSeen) {
 TEST_F(DirectoryTest, AnEntryGoneBehindItsBackIsNotAnswered) {
   dir.write("a.fil", "");
   dir.write("A.FIL", "");  // where case is ignored, a.fil again
-  bool one = dir.ignoresCase();
-  EXPECT_EQ(foundName("a.fil"), one ? "a.fil" : "A.FIL");
-  std::filesystem::remove(dir / (one ? "a.fil" : "A.FIL"));
-  EXPECT_EQ(foundName("a.fil"), one ? "absent" : "a.fil");
-}
-
-// The name `find` answers for `name`, or "absent".
-std::string storedName(Directory& directory, std::string_view name) {
-  CallSite site = CallSite::current();
-  std::optional<DirectoryEntry> entry = directory.find(directory.resolve(name, false, site), site);
-  return entry ? entry->name : "absent";
+  const bool ignoresCase = dir.ignoresCase();
+  EXPECT_EQ(foundName("a.fil"), ignoresCase ? "a.fil" : "A.FIL");
+  std::filesystem::remove(dir / (ignoresCase ? "a.fil" : "A.FIL"));
+  EXPECT_EQ(foundName("a.fil"), ignoresCase ? "absent" : "a.fil");
 }
 
 // A platform whose file-system clock the test sets, counting lookups.

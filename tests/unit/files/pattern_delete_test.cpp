@@ -71,11 +71,8 @@ TEST_F(PatternDeleteTest, AReadOnlyMatchStopsTheDeleteWhereItStands) {
 
 TEST_F(PatternDeleteTest, TheProbedEntryGoesLastOnceTheOthersAreGone) {
   for (const char* name : {"7_b.dat", "7_1.MAZ", "7_1.maz", "7_a.maz"}) dir.write(name, "");
-  std::vector<std::string> beforeLast;  // the entries left when it was called
-  auto called = [&] {
-    std::filesystem::directory_iterator entries(dir.path());
-    for (const auto& entry : entries) beforeLast.push_back(entry.path().filename().string());
-  };
+  std::string beforeLast;  // the entries left when it was called
+  auto called = [&] { beforeLast = dir.listing(); };
   patternDelete(platform, directory, channel, "7_*.*", "7_1.maz", called);
   std::vector<std::string> unlinked;
   for (const FaultPlatform::Call& call : platform.calls) {
@@ -84,7 +81,7 @@ TEST_F(PatternDeleteTest, TheProbedEntryGoesLastOnceTheOthersAreGone) {
   // The entry the name finds is the byte-wise smallest of its case variants.
   ASSERT_EQ(unlinked.size(), 4u);
   EXPECT_EQ(unlinked.back(), "7_1.MAZ");
-  EXPECT_EQ(beforeLast, std::vector<std::string>{"7_1.MAZ"});
+  EXPECT_EQ(beforeLast, "7_1.MAZ\n");
   EXPECT_EQ(dir.listing(), "");
 }
 

@@ -273,7 +273,7 @@ TEST_F(RecordFileTest, RefusedWritesAndFlushesGiveTheirFailures) {
       {EBADF, "Path/File access error", false},
   };
   // A flush that the system refuses is a refused write of what it flushes.
-  for (const std::string refused : {"pwrite", "fdatasync"}) {
+  for (std::string_view refused : {"pwrite", "fdatasync"}) {
     for (const Case& c : cases) {
       dir.write("user.maz", bytes(60));
       file.open("user.maz", 30);

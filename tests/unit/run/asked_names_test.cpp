@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "directory_fixture.h"
 #include "fault_platform.h"
 #include "files/directory.h"
 #include "files/dos_wildcard.h"
@@ -79,8 +80,7 @@ class AskedNamesDirectoryTest : public ::testing::Test {
       std::optional<DirectoryEntry> probed = directory.find(directory.resolve(number + "_1.maz", false, site), site);
       found.push_back(probed ? probed->name : "absent");
       for (const std::string& pattern : {number + "_*.*", number + ".plr"}) {
-        for (const DirectoryEntry& entry : directory.matching(directory.resolve(pattern, true, site), site))
-          found.push_back(pattern + ": " + entry.name);
+        for (const std::string& name : matchingNames(directory, pattern)) found.push_back(pattern + ": " + name);
       }
     }
     return found;
@@ -111,18 +111,13 @@ TEST_F(AskedNamesDirectoryTest, AListingHoldsNoOtherName) {
     dir.write(name, "");
   FaultPlatform platform;
   Directory runs(platform, runMayAskFor);
-  std::vector<std::string> listed;
-  CallSite site = CallSite::current();
-  for (const DirectoryEntry& entry : runs.matching(runs.resolve("*.*", true, site), site)) listed.push_back(entry.name);
+  std::vector<std::string> listed = matchingNames(runs, "*.*");
   std::ranges::sort(listed);
   EXPECT_EQ(listed, (std::vector<std::string>{"5_1.maz", "Daily2.fil"}));
   // Nor does it take one in when the run makes it.
   runs.noteCreated("notes.bak");
   dir.write("notes.bak", "");
-  listed.clear();
-  for (const DirectoryEntry& entry : runs.matching(runs.resolve("notes.*", true, site), site))
-    listed.push_back(entry.name);
-  EXPECT_EQ(listed, std::vector<std::string>{});
+  EXPECT_EQ(matchingNames(runs, "notes.*"), std::vector<std::string>{});
 }
 
 }  // namespace
