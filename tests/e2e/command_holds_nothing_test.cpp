@@ -52,12 +52,6 @@ Account nobody() {
   return {account->pw_uid, account->pw_gid};
 }
 
-void chownAll(const TempDir& dir, Account owner) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    ASSERT_EQ(::lchown(entry.path().c_str(), owner.user, owner.group), 0);
-  ASSERT_EQ(::chown(dir.path().c_str(), owner.user, owner.group), 0);
-}
-
 // A typical game, root's but open to all to read, or `owner`'s; gives the
 // roster as it stands before a run.
 std::string typicalGame(const TempDir& dir, const Account* owner = nullptr) {
@@ -66,7 +60,7 @@ std::string typicalGame(const TempDir& dir, const Account* owner = nullptr) {
                                                std::filesystem::perms::group_exec |
                                                std::filesystem::perms::others_read |
                                                std::filesystem::perms::others_exec);
-  if (owner != nullptr) chownAll(dir, *owner);
+  if (owner != nullptr) giveAll(dir.path(), owner->user, owner->group);
   return dir.read("user.maz");
 }
 

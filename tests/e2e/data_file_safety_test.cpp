@@ -346,10 +346,7 @@ TEST(DataFileSafety, ADryRunFailsAtTheBackupOnlyWhereTheRealRunDoes) {
       RunOptions options = dry ? dryRunOptions() : gameRunOptions();
       options.fakeTime.clear();  // the real clock: libfaketime's shared memory is root's
       if (::geteuid() == 0) {
-        for (const auto& entry : std::filesystem::directory_iterator(game.path())) {
-          ASSERT_EQ(::lchown(entry.path().c_str(), kGameUser, kGameUser), 0);
-        }
-        ASSERT_EQ(::chown(game.path().c_str(), kGameUser, kGameUser), 0);
+        giveAll(game.path(), kGameUser, kGameUser);
         options.wrapper = {"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"};
       }
       c.prepare(game, options);

@@ -27,12 +27,12 @@ class Directories {
  public:
   Directories() {
     populateGame(game, GameKind::Typical);
-    giveAll(game, kNobody);
-    giveAll(home, kNobody);
-    giveAll(elsewhere, kDaemon);
+    giveAll(game.path(), kNobody, kNobody);
+    giveAll(home.path(), kNobody, kNobody);
+    giveAll(elsewhere.path(), kDaemon, kDaemon);
     std::filesystem::permissions(elsewhere.path(), std::filesystem::perms::owner_all);
     std::filesystem::create_directory(rootsOwn / "game");
-    giveAll(rootsOwn / "game", kNobody);
+    giveAll(rootsOwn / "game", kNobody, kNobody);
   }
 
   // A link in the home, owned by `owner`, to `target`.
@@ -47,14 +47,6 @@ class Directories {
   TempDir game;
   TempDir rootsOwn;
   TempDir elsewhere;
-
- private:
-  static void giveAll(const std::filesystem::path& dir, uid_t owner) {
-    ASSERT_EQ(::chown(dir.c_str(), owner, owner), 0);
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      ASSERT_EQ(::lchown(entry.path().c_str(), owner, owner), 0);
-  }
-  static void giveAll(const TempDir& dir, uid_t owner) { giveAll(dir.path(), owner); }
 };
 
 class DirectoryLinksAsRoot : public ::testing::Test {

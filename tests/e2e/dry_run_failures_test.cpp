@@ -83,9 +83,7 @@ void prepare(const TempDir& dir, const BrokenDirectory& broken) {
   populateGame(dir, GameKind::Typical);
   broken.breakIt(dir);
   if (!broken.asPlayer || ::geteuid() != 0) return;
-  ASSERT_EQ(::chown(dir.path().c_str(), kPlayer, kPlayer), 0);
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    ASSERT_EQ(::lchown(entry.path().c_str(), kPlayer, kPlayer), 0);
+  giveAll(dir.path(), kPlayer, kPlayer);
 }
 
 RunOptions optionsFor(const BrokenDirectory& broken, bool dry) {

@@ -191,7 +191,7 @@ class Recorder {
     if (opens.count(call.name) != 0) return open();
     if (!call.succeeded()) return;
     if (call.name == "write" || call.name == "pwrite64") return write();
-    if (call.name == "read") return advance(0, call.value());
+    if (call.name == "read") return advance(call.value());
     if (call.name == "lseek") return seek();
     if (call.name == "copy_file_range" || call.name == "sendfile") return copy();
     if (call.name == "ftruncate") return truncate();
@@ -348,8 +348,8 @@ class Recorder {
     if (!positioned) file->position = at + bytes.size();
   }
 
-  void advance(std::size_t index, long long by) {
-    if (Handle* file = fileAt(index)) file->position += static_cast<std::uint64_t>(by);
+  void advance(long long by) {
+    if (Handle* file = fileAt(0)) file->position += static_cast<std::uint64_t>(by);
   }
 
   void seek() {
@@ -456,6 +456,34 @@ class Recorder {
   const LoggedCall* call_ = nullptr;
 };
 
+// Reads a log of `strace -f -y -xx` of processes working in `directory`
+// (which held `before` when they started): calls on other files are passed
+// over, a call that would change the directory in a way the recording does
+// not model throws.
+DiskRecording readDiskRecording(const std::filesystem::path& log, const std::filesystem::path& directory,
+                                const DirectoryImage& before) {
+  Recorder recorder(directory, before);
+  for (const LoggedCall& call : readLog(log)) recorder.replay(call);
+  return recorder.take();
+}
+
+// The regular files of a directory as an image, numbered in name order.
+DirectoryImage imageOf(const TempDir& dir) {
+  DirectoryImage image;
+  int inode = 0;
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (!entry.is_regular_file() || entry.is_symlink())
+      throw std::runtime_error("not a regular file: " + entry.path().string());
+    names.insert(entry.path().filename());
+  }
+  for (const std::string& name : names) {
+    image.entries[name] = ++inode;
+    image.data[inode] = dir.read(name);
+  }
+  return image;
+}
+
 }  // namespace
 
 std::string DiskOp::describe() const {
@@ -514,29 +542,6 @@ std::map<std::string, std::string> DirectoryImage::files() const {
 DirectoryImage DiskRecording::afterOps(std::size_t count) const {
   DirectoryImage image = before;
   for (std::size_t i = 0; i < count && i < ops.size(); ++i) image.apply(ops[i]);
-  return image;
-}
-
-DiskRecording readDiskRecording(const std::filesystem::path& log, const std::filesystem::path& directory,
-                                const DirectoryImage& before) {
-  Recorder recorder(directory, before);
-  for (const LoggedCall& call : readLog(log)) recorder.replay(call);
-  return recorder.take();
-}
-
-DirectoryImage imageOf(const TempDir& dir) {
-  DirectoryImage image;
-  int inode = 0;
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    if (!entry.is_regular_file() || entry.is_symlink())
-      throw std::runtime_error("not a regular file: " + entry.path().string());
-    names.insert(entry.path().filename());
-  }
-  for (const std::string& name : names) {
-    image.entries[name] = ++inode;
-    image.data[inode] = dir.read(name);
-  }
   return image;
 }
 

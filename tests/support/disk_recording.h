@@ -65,16 +65,6 @@ struct DiskRecording {
   DirectoryImage afterOps(std::size_t count) const;
 };
 
-// Reads a log of `strace -f -y -xx` of processes working in `directory`
-// (which held `before` when they started): calls on other files are passed
-// over, a call that would change the directory in a way the recording does
-// not model throws.
-DiskRecording readDiskRecording(const std::filesystem::path& log, const std::filesystem::path& directory,
-                                const DirectoryImage& before);
-
-// The regular files of a directory as an image, numbered in name order.
-DirectoryImage imageOf(const TempDir& dir);
-
 // Runs the built nightjob in `dir` under strace -f, following the shell and
 // the copy it starts, and records what they did to the directory.
 DiskRecording recordRun(const TempDir& dir, RunOptions options, RunResult* result);

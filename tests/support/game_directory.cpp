@@ -1,5 +1,8 @@
 #include "game_directory.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -9,17 +12,15 @@
 #include "data_files.h"
 
 namespace nightjob::testing {
-namespace {
-
-constexpr std::size_t kRecord = 30;
 const std::string kDefaultDaily = dailyFile("01/01/1980", "7", "7", "7", "7");
+const std::string kAbsentFile =
+    "\x01"
+    "absent";
 
 std::string valueOr(const Snapshot& files, const std::string& name, const std::string& otherwise) {
   auto found = files.find(name);
   return found == files.end() ? otherwise : found->second;
 }
-
-}  // namespace
 
 int slotOfPlayerFile(const std::string& name) {
   std::size_t digits = 0;
@@ -78,9 +79,7 @@ bool isRewrittenDaily(const std::string& daily) {
 }
 
 std::string inconsistency(const Snapshot& now, const Snapshot& before, const Snapshot& clean, bool temporaryAllowed) {
-  const std::string absent =
-      "\x01"
-      "absent";
+  const std::string& absent = kAbsentFile;
   std::ostringstream wrong;
 
   std::string daily = valueOr(now, "daily2.fil", absent);
@@ -103,7 +102,7 @@ std::string inconsistency(const Snapshot& now, const Snapshot& before, const Sna
     leastWritten = mostWritten = 0;
   } else {
     for (int k = 0; k <= 50; ++k) {
-      std::size_t cut = static_cast<std::size_t>(k) * kRecord;
+      std::size_t cut = static_cast<std::size_t>(k) * kRosterRecordBytes;
       std::string expected = newRoster.substr(0, cut) + (cut < oldRoster.size() ? oldRoster.substr(cut) : "");
       if (roster != expected) continue;
       if (leastWritten < 0) leastWritten = k;
@@ -141,6 +140,12 @@ std::string inconsistency(const Snapshot& now, const Snapshot& before, const Sna
     if (!(temporaryAllowed && name.front() == '.')) wrong << "a new entry " << name << "; ";
   }
   return wrong.str();
+}
+
+void giveAll(const std::filesystem::path& dir, uid_t owner, gid_t group) {
+  ASSERT_EQ(::chown(dir.c_str(), owner, group), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    ASSERT_EQ(::lchown(entry.path().c_str(), owner, group), 0);
 }
 
 }  // namespace nightjob::testing

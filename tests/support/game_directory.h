@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,9 +46,23 @@ void populateGame(const TempDir& dir, const GameFiles& files);
 // no COMSPEC, so every run of one directory makes the same system calls.
 RunOptions gameRunOptions();
 
+// Gives the directory and every entry in it (a link itself, not what it
+// leads to) to `owner` and `group`, as a game user's directory is.
+void giveAll(const std::filesystem::path& dir, uid_t owner, gid_t group);
+
 // Every entry of a directory: name -> bytes (empty for anything that is
 // not an ordinary file).
 using Snapshot = std::map<std::string, std::string>;
+
+// The bytes of a roster record, and daily2.fil as a run makes it when
+// there is none.
+inline constexpr std::size_t kRosterRecordBytes = 30;
+extern const std::string kDefaultDaily;
+
+// What a snapshot holds under `name`, or `otherwise` (a marker that no
+// file's bytes are) when it holds no such file.
+extern const std::string kAbsentFile;
+std::string valueOr(const Snapshot& files, const std::string& name, const std::string& otherwise = kAbsentFile);
 Snapshot snapshotOf(const TempDir& dir);
 
 // What is wrong with `now`, the directory after a run that stopped early

@@ -8,7 +8,6 @@
 namespace nightjob::testing {
 namespace {
 
-constexpr std::size_t kRecord = 30;
 constexpr const char* kNextDay = "1996-02-20 12:00:00";
 constexpr const char* kNextDate = "02-20-1996";
 const char* const kDataFiles[] = {"daily2.fil", "user.maz", "user.bak"};
@@ -20,18 +19,9 @@ bool isDataFile(const std::string& name) {
   return false;
 }
 
-const std::string kAbsent =
-    "\x01"
-    "absent";
-
-std::string valueOr(const Snapshot& files, const std::string& name) {
-  auto found = files.find(name);
-  return found == files.end() ? kAbsent : found->second;
-}
-
 std::string recordOf(const std::string& roster, int slot) {
-  std::size_t at = static_cast<std::size_t>(slot - 1) * kRecord;
-  return at < roster.size() ? roster.substr(at, kRecord) : std::string();
+  std::size_t at = static_cast<std::size_t>(slot - 1) * kRosterRecordBytes;
+  return at < roster.size() ? roster.substr(at, kRosterRecordBytes) : std::string();
 }
 
 bool isVacant(const std::string& record) { return record.starts_with("None"); }
@@ -116,7 +106,7 @@ TwoNights twoNights(const GameFiles& files) {
 
   std::string rosterBefore = valueOr(nights.before, "user.maz");
   std::string rosterAfter = valueOr(nights.afterFirst, "user.maz");
-  for (int slot = 1; rosterBefore != kAbsent && slot <= 50; ++slot) {
+  for (int slot = 1; rosterBefore != kAbsentFile && slot <= 50; ++slot) {
     if (!isVacant(recordOf(rosterBefore, slot)) && isVacant(recordOf(rosterAfter, slot)))
       nights.freedFirst.insert(slot);
   }
@@ -126,7 +116,8 @@ TwoNights twoNights(const GameFiles& files) {
   for (const DiskOp& op : nights.recording.ops) {
     int slot = 0;
     if (op.kind == DiskOp::Kind::Unlink) slot = slotOfPlayerFile(op.name);
-    if (op.kind == DiskOp::Kind::Write && op.file == "user.maz") slot = static_cast<int>(op.offset / kRecord) + 1;
+    if (op.kind == DiskOp::Kind::Write && op.file == "user.maz")
+      slot = static_cast<int>(op.offset / kRosterRecordBytes) + 1;
     if (nights.freedFirst.count(slot) == 0) slot = 0;
     if (op.isFileFlush() || op.kind == DiskOp::Kind::DirectorySync || op.kind == DiskOp::Kind::Close) slot = -1;
     nights.slotOfOp.push_back(slot);
@@ -158,7 +149,7 @@ std::string TwoNights::crashStateFaults(const Snapshot& state, std::size_t cut) 
   std::ostringstream wrong;
   std::string daily = valueOr(state, "daily2.fil");
   std::string oldDaily = valueOr(before, "daily2.fil");
-  bool defaultDaily = oldDaily == kAbsent && daily == dailyFile("01/01/1980", "7", "7", "7", "7");
+  bool defaultDaily = oldDaily == kAbsentFile && daily == kDefaultDaily;
   if (daily != oldDaily && daily != valueOr(afterFirst, "daily2.fil") && !defaultDaily) {
     wrong << "daily2.fil is torn: \"" << daily << "\"; ";
   }
@@ -166,14 +157,14 @@ std::string TwoNights::crashStateFaults(const Snapshot& state, std::size_t cut) 
   std::string roster = valueOr(state, "user.maz");
   std::string oldRoster = valueOr(before, "user.maz");
   std::string newRoster = valueOr(afterFirst, "user.maz");
-  if (roster == kAbsent) {
-    if (oldRoster != kAbsent) wrong << "user.maz is gone; ";
+  if (roster == kAbsentFile) {
+    if (oldRoster != kAbsentFile) wrong << "user.maz is gone; ";
   } else if (roster.size() != newRoster.size()) {
     wrong << "user.maz has " << roster.size() << " bytes; ";
   } else {
-    for (int slot = 1; slot <= static_cast<int>(roster.size() / kRecord); ++slot) {
+    for (int slot = 1; slot <= static_cast<int>(roster.size() / kRosterRecordBytes); ++slot) {
       std::string record = recordOf(roster, slot);
-      if (record != recordOf(newRoster, slot) && (oldRoster == kAbsent || record != recordOf(oldRoster, slot))) {
+      if (record != recordOf(newRoster, slot) && (oldRoster == kAbsentFile || record != recordOf(oldRoster, slot))) {
         wrong << "record " << slot << " is neither old nor new; ";
       }
     }
@@ -182,7 +173,7 @@ std::string TwoNights::crashStateFaults(const Snapshot& state, std::size_t cut) 
   bool removalSurvived = false;
   int atCut = slotAtCut(cut);
   for (int slot : freedFirst) {
-    bool vacant = roster != kAbsent && isVacant(recordOf(roster, slot));
+    bool vacant = roster != kAbsentFile && isVacant(recordOf(roster, slot));
     std::string kept;
     std::size_t gone = 0;
     for (const std::string& name : deleted.count(slot) != 0 ? deleted.at(slot) : std::set<std::string>()) {
@@ -210,13 +201,14 @@ std::string TwoNights::crashStateFaults(const Snapshot& state, std::size_t cut) 
   }
 
   // A roster found missing keeps the backup as it was.
-  if (oldRoster == kAbsent && before.count("user.bak") != 0 && valueOr(state, "user.bak") != before.at("user.bak")) {
+  if (oldRoster == kAbsentFile && before.count("user.bak") != 0 &&
+      valueOr(state, "user.bak") != before.at("user.bak")) {
     wrong << "user.bak changed though the roster was missing; ";
   }
   if (removalSurvived && valueOr(state, "user.bak") != oldRoster) {
     std::string backup = valueOr(state, "user.bak");
     wrong << "a removal survived but user.bak is not the roster before the purge ("
-          << (backup == kAbsent ? "absent" : std::to_string(backup.size()) + " bytes") << "); ";
+          << (backup == kAbsentFile ? "absent" : std::to_string(backup.size()) + " bytes") << "); ";
   }
   return wrong.str();
 }
@@ -234,7 +226,7 @@ std::string TwoNights::nextNightFaults(const RunResult& next, const Snapshot& af
   if (roster.size() != expected.size()) {
     wrong << "user.maz has " << roster.size() << " bytes; ";
   } else {
-    for (int slot = 1; slot <= static_cast<int>(roster.size() / kRecord); ++slot) {
+    for (int slot = 1; slot <= static_cast<int>(roster.size() / kRosterRecordBytes); ++slot) {
       std::string record = recordOf(roster, slot);
       std::string reference = recordOf(expected, slot);
       if (isVacant(record) != isVacant(reference) || (!isVacant(record) && record != reference)) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "crash_states.h"
 #include "disk_recording.h"
 #include "game_directory.h"
 #include "run_binary.h"
