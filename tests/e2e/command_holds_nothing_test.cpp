@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -330,9 +331,21 @@ TEST_F(CommandOfRoot, TheRunWaitsForTheCommandNotForPipesOthersHold) {
 TEST_F(CommandOfRoot, TheRunWaitsForTheCommandThatClosedItsOutput) {
   // The command closes its output and goes on until the test lets it
   // copy: the run waits for its end, not only for the pipes.
-  Tools tools("echo before; exec >&- 2>&-; read go < \"${0%/*}/go\"");
+  Tools tools("echo $PPID > \"${0%/*}/run.pid\"; echo before; exec >&- 2>&-; read go < \"${0%/*}/go\"");
   tools.fifo("go");
   auto run = std::async(std::launch::async, [&] { return runNightjob(game.path(), tools.options()); });
+  // Let it copy only once the run is waiting for a process, or has gone
+  // on without: a run that took the pipes' end for the command's would
+  // otherwise race the copy and pass now and then.
+  bool waitingOrEnded = TmuxScreen::waitUntil([&] {
+    if (run.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return true;
+    if (!tools.dir.exists("run.pid") || tools.dir.read("run.pid").empty()) return false;
+    std::ifstream wchan("/proc/" + std::to_string(std::stoi(tools.dir.read("run.pid"))) + "/wchan");
+    std::string waitingIn;
+    wchan >> waitingIn;
+    return waitingIn == "do_wait";
+  });
+  EXPECT_TRUE(waitingOrEnded);
   {
     std::ofstream go(tools.at("go"));
     go << "go\n";

@@ -157,17 +157,6 @@ TEST(List, NamesAreTheGamesGlyphsInAUtf8LocaleElseEscapedAndTheColumnsAligned) {
   }
 }
 
-// What a command prints on standard output.
-std::string outputOf(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string output;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
-  ::pclose(pipe);
-  return output;
-}
-
 // Parses the document with Python's json and prints, one line for each,
 // the top-level values, then for each slot its values with every string
 // as the code points of its characters.
@@ -225,8 +214,8 @@ TEST(List, AsJsonItIsOneDocumentAReaderParsesThatKeepsEveryByte) {
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err, "");
   out.write("listing.json", result.out);
-  std::istringstream read(outputOf(shellQuote(NIGHTJOB_PYTHON) + " -c " + shellQuote(kJsonReader) + " " +
-                                   shellQuote((out / "listing.json").string())));
+  std::istringstream read(commandOutput(shellQuote(NIGHTJOB_PYTHON) + " -c " + shellQuote(kJsonReader) + " " +
+                                        shellQuote((out / "listing.json").string())));
   std::vector<std::string> lines;
   for (std::string line; std::getline(read, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 18u) << result.out;

@@ -182,7 +182,8 @@ TEST_P(PowerCutFlushes, EachFlushOfTheBackupAndThePurgeIsNeeded) {
             << " flushes of the backup and the purge is needed\n";
 }
 
-// The nights that back up a roster and free players.
+// The nights that back up a roster and free players; the night without a
+// daily2.fil backs up and frees as the typical night does, with the same flushes.
 INSTANTIATE_TEST_SUITE_P(Nights, PowerCutFlushes, ::testing::Values(0, 1, 4), nightName);
 
 }  // namespace

@@ -42,13 +42,7 @@ TmuxScreen::~TmuxScreen() {
 std::string TmuxScreen::tmux(const std::string& arguments) {
   std::string command =
       std::string(NIGHTJOB_TMUX) + " -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run tmux");
-  std::string output;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
-  ::pclose(pipe);
-  return output;
+  return commandOutput(command);
 }
 
 std::vector<std::string> TmuxScreen::rows() {
@@ -88,6 +82,16 @@ bool TmuxScreen::waitUntil(const std::function<bool()>& done, std::chrono::milli
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+std::string commandOutput(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+  std::string output;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+  ::pclose(pipe);
+  return output;
 }
 
 }  // namespace nightjob::testing

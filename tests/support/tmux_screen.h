@@ -42,4 +42,7 @@ class TmuxScreen {
 // A text quoted for the shell.
 std::string shellQuote(const std::string& text);
 
+// What the shell command prints on standard output, once it has ended.
+std::string commandOutput(const std::string& command);
+
 }  // namespace nightjob::testing
