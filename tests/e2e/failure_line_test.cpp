@@ -30,12 +30,6 @@ struct BrokenGame {
 void makeReadOnly(const TempDir& dir, const char* name) { ASSERT_EQ(::chmod((dir / name).c_str(), 0444), 0); }
 
 // A shell for COMSPEC that first runs `before`, then the command.
-void useShell(const TempDir& dir, RunOptions& options, const std::string& before) {
-  dir.write(".shell", "#!/bin/sh\n" + before + "\nexec /bin/sh \"$@\"\n");
-  ASSERT_EQ(::chmod((dir / ".shell").c_str(), 0755), 0);
-  options.environment["COMSPEC"] = (dir / ".shell").string();
-}
-
 const BrokenGame kBrokenGames[] = {
     {"NoLimitFile", [](const TempDir& dir, RunOptions&) { std::filesystem::remove(dir / "limit.fil"); },
      "File not found", "nightjob: limit.fil: No such file or directory\n"},
@@ -74,8 +68,8 @@ const BrokenGame kBrokenGames[] = {
      [](const TempDir&, RunOptions& options) { options.environment["COMSPEC"] = "/nonexistent/shell"; },
      "Illegal function call", "nightjob: COMSPEC: No such file or directory\n"},
     {"DailyFileGoneBeforeItsRewrite",
-     [](const TempDir& dir, RunOptions& options) { useShell(dir, options, "rm daily2.fil"); }, "File not found",
-     "nightjob: daily2.fil: no file to delete\n"},
+     [](const TempDir& dir, RunOptions& options) { useShell(dir, ".shell", "rm daily2.fil", options); },
+     "File not found", "nightjob: daily2.fil: no file to delete\n"},
 };
 
 void PrintTo(const BrokenGame& game, std::ostream* out) { *out << game.label; }

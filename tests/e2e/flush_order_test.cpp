@@ -42,13 +42,26 @@ std::vector<std::string> durabilityOrder(const std::vector<TracedCall>& trace) {
   return order;
 }
 
-std::vector<TracedCall> cleanTrace(GameKind kind, const RunOptions& options = gameRunOptions()) {
-  TempDir dir;
-  populateGame(dir, kind);
+// A clean traced run of a game of `kind`, and the directory before and after it.
+struct CleanNight {
+  explicit CleanNight(GameKind kind, const RunOptions& options = gameRunOptions()) {
+    TempDir dir;
+    populateGame(dir, kind);
+    before = snapshotOf(dir);
+    result = runTraced(dir.path(), {}, options, &trace);
+    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+    after = snapshotOf(dir);
+  }
+  Snapshot before;
+  Snapshot after;
+  RunResult result;
   std::vector<TracedCall> trace;
-  RunResult result = runTraced(dir.path(), {}, options, &trace);
-  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-  return trace;
+};
+
+// The clean night of the typical game, traced once for all that need it.
+const CleanNight& typicalNight() {
+  static const CleanNight night(GameKind::Typical);
+  return night;
 }
 
 // The n-th call of that name on that file in the trace (from 1).
@@ -62,46 +75,46 @@ TracedCall callOn(const std::vector<TracedCall>& trace, const std::string& name,
 
 TEST(FlushOrder, ATypicalNightFlushesTheBackupThenEachFreedSlotsDeletesThenItsRecord) {
   // Slots 3, 7, 12 and 48 are freed; slots 5 and 13 keep their files.
-  EXPECT_EQ(durabilityOrder(cleanTrace(GameKind::Typical)), (std::vector<std::string>{
-                                                                "unlink .daily2.fil.nightjob-new",
-                                                                "unlink .user.maz.nightjob-new",
-                                                                "copy",
-                                                                "fsync user.bak",
-                                                                "fsync .",
-                                                                "unlink 3_2.maz",
-                                                                "fsync .",
-                                                                "unlink 3_1.maz",
-                                                                "unlink 3.plr",
-                                                                "fsync .",
-                                                                "vacant record at 60",
-                                                                "fdatasync user.maz",
-                                                                "unlink 7.plr",
-                                                                "fsync .",
-                                                                "vacant record at 180",
-                                                                "fdatasync user.maz",
-                                                                "unlink 12_A.dat",
-                                                                "fsync .",
-                                                                "unlink 12_1.maz",
-                                                                "fsync .",
-                                                                "vacant record at 330",
-                                                                "fdatasync user.maz",
-                                                                "unlink 48_1.maz",
-                                                                "unlink 48.plr",
-                                                                "fsync .",
-                                                                "vacant record at 1410",
-                                                                "fdatasync user.maz",
-                                                                "unlink .daily2.fil.nightjob-new",
-                                                                "fsync .daily2.fil.nightjob-new",
-                                                                "rename .daily2.fil.nightjob-new",
-                                                                "fsync .",
-                                                            }));
+  EXPECT_EQ(durabilityOrder(typicalNight().trace), (std::vector<std::string>{
+                                                       "unlink .daily2.fil.nightjob-new",
+                                                       "unlink .user.maz.nightjob-new",
+                                                       "copy",
+                                                       "fsync user.bak",
+                                                       "fsync .",
+                                                       "unlink 3_2.maz",
+                                                       "fsync .",
+                                                       "unlink 3_1.maz",
+                                                       "unlink 3.plr",
+                                                       "fsync .",
+                                                       "vacant record at 60",
+                                                       "fdatasync user.maz",
+                                                       "unlink 7.plr",
+                                                       "fsync .",
+                                                       "vacant record at 180",
+                                                       "fdatasync user.maz",
+                                                       "unlink 12_A.dat",
+                                                       "fsync .",
+                                                       "unlink 12_1.maz",
+                                                       "fsync .",
+                                                       "vacant record at 330",
+                                                       "fdatasync user.maz",
+                                                       "unlink 48_1.maz",
+                                                       "unlink 48.plr",
+                                                       "fsync .",
+                                                       "vacant record at 1410",
+                                                       "fdatasync user.maz",
+                                                       "unlink .daily2.fil.nightjob-new",
+                                                       "fsync .daily2.fil.nightjob-new",
+                                                       "rename .daily2.fil.nightjob-new",
+                                                       "fsync .",
+                                                   }));
 }
 
 TEST(FlushOrder, AFreshGameKeepsTheFlushesOfItsNewFilesAndRemovesNobody) {
   // The default daily state and the roster are created; the copy of the new
   // roster is flushed like any other. Its vacant slots, all dated today, are
   // written back as read, with no flush.
-  std::vector<std::string> order = durabilityOrder(cleanTrace(GameKind::Fresh));
+  std::vector<std::string> order = durabilityOrder(CleanNight(GameKind::Fresh).trace);
   EXPECT_EQ(std::erase_if(order, [](const std::string& step) { return step.starts_with("vacant record"); }), 50u);
   EXPECT_EQ(order, (std::vector<std::string>{
                        "unlink .daily2.fil.nightjob-new",
@@ -128,7 +141,7 @@ TEST(FlushOrder, ADryRunFlushesNothing) {
   RunOptions dry = gameRunOptions();
   dry.arguments = {"-n"};
   for (GameKind kind : {GameKind::Typical, GameKind::Fresh}) {
-    for (const TracedCall& call : cleanTrace(kind, dry)) {
+    for (const TracedCall& call : CleanNight(kind, dry).trace) {
       EXPECT_NE(call.name, "fsync") << call.arguments;
       EXPECT_NE(call.name, "fdatasync") << call.arguments;
     }
@@ -168,24 +181,9 @@ const RefusedFlush kRefusedFlushes[] = {
 
 class RefusedFlushTest : public ::testing::TestWithParam<RefusedFlush> {};
 
-// A clean traced run of the typical game, and the directory before and after it.
-struct CleanNight {
-  CleanNight() {
-    TempDir dir;
-    populateGame(dir, GameKind::Typical);
-    before = snapshotOf(dir);
-    result = runTraced(dir.path(), {}, gameRunOptions(), &trace);
-    after = snapshotOf(dir);
-  }
-  Snapshot before;
-  Snapshot after;
-  RunResult result;
-  std::vector<TracedCall> trace;
-};
-
 TEST_P(RefusedFlushTest, IsTheFailureOfARefusedWriteOfThatFile) {
   const RefusedFlush& refused = GetParam();
-  static const CleanNight clean;
+  const CleanNight& clean = typicalNight();
   ASSERT_EQ(clean.result.exitStatus, 0);
   TracedCall call = callOn(clean.trace, refused.call, refused.file, refused.n);
   InjectedRun run = runInjected(
@@ -208,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Flushes, RefusedFlushTest, ::testing::ValuesIn(kRefused
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FlushOrder, ADirectoryTheFileSystemCannotFlushIsNoFailure) {
-  CleanNight clean;
+  const CleanNight& clean = typicalNight();
   ASSERT_EQ(clean.result.exitStatus, 0);
   int directoryFlushes = 0;
   for (const TracedCall& call : clean.trace) {

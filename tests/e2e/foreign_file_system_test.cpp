@@ -93,10 +93,8 @@ TEST(IgnoredCase, TheRunNamesEachFileByItsStoredSpelling) {
 
   game.write("limit.fil", "30\r\n");
   TempDir tools;
-  tools.write("shell", "#!/bin/sh\necho \"$2\" > " + (tools / "command").string() + "\nexec /bin/sh \"$@\"\n");
-  ASSERT_EQ(::chmod((tools / "shell").c_str(), 0755), 0);
   RunOptions options = gameRunOptions();
-  options.environment["COMSPEC"] = (tools / "shell").string();
+  useShell(tools, "shell", "echo \"$2\" > " + (tools / "command").string(), options);
   RunResult night = runNightjob(game.path(), options);
   EXPECT_EQ(night.exitStatus, 0) << night.out << night.err;
   EXPECT_EQ(tools.read("command"), "cp 'user.maz' 'user.bak'\n");

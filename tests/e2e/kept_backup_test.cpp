@@ -48,10 +48,8 @@ TEST_P(MissingRosterRun, KeepsAnyBackupAndSaysSo) {
     if (!c.withLimit) std::filesystem::remove(game / "limit.fil");
     // A shell that notes that it ran, then runs the command.
     TempDir tools;
-    tools.write("shell", "#!/bin/sh\necho ran >> " + (tools / "ran").string() + "\nexec /bin/sh \"$@\"\n");
-    ASSERT_EQ(::chmod((tools / "shell").c_str(), 0755), 0);
     RunOptions options = gameRunOptions();
-    options.environment["COMSPEC"] = (tools / "shell").string();
+    useShell(tools, "shell", "echo ran >> " + (tools / "ran").string(), options);
     if (dry) options.arguments = {"--dry-run"};
     const Snapshot before = snapshotOf(game);
 

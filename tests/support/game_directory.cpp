@@ -1,6 +1,7 @@
 #include "game_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,12 @@ std::string inconsistency(const Snapshot& now, const Snapshot& before, const Sna
     if (!(temporaryAllowed && name.front() == '.')) wrong << "a new entry " << name << "; ";
   }
   return wrong.str();
+}
+
+void useShell(const TempDir& dir, const std::string& name, const std::string& before, RunOptions& options) {
+  dir.write(name, "#!/bin/sh\n" + before + "\nexec /bin/sh \"$@\"\n");
+  ASSERT_EQ(::chmod((dir / name).c_str(), 0755), 0);
+  options.environment["COMSPEC"] = (dir / name).string();
 }
 
 void giveAll(const std::filesystem::path& dir, uid_t owner, gid_t group) {

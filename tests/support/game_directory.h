@@ -46,6 +46,11 @@ void populateGame(const TempDir& dir, const GameFiles& files);
 // no COMSPEC, so every run of one directory makes the same system calls.
 RunOptions gameRunOptions();
 
+// Makes `dir`/`name` a command interpreter that runs the shell text
+// `before`, then the command as /bin/sh does, and has the run use it as
+// COMSPEC.
+void useShell(const TempDir& dir, const std::string& name, const std::string& before, RunOptions& options);
+
 // Gives the directory and every entry in it (a link itself, not what it
 // leads to) to `owner` and `group`, as a game user's directory is.
 void giveAll(const std::filesystem::path& dir, uid_t owner, gid_t group);
