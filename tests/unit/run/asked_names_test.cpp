@@ -80,7 +80,8 @@ class AskedNamesDirectoryTest : public ::testing::Test {
       std::optional<DirectoryEntry> probed = directory.find(directory.resolve(number + "_1.maz", false, site), site);
       found.push_back(probed ? probed->name : "absent");
       for (const std::string& pattern : {number + "_*.*", number + ".plr"}) {
-        for (const std::string& name : matchingNames(directory, pattern)) found.push_back(pattern + ": " + name);
+        for (const std::string& name : matchingNames(directory, pattern))
+          found.emplace_back(pattern + ": ").append(name);
       }
     }
     return found;
