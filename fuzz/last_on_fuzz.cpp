@@ -1,6 +1,7 @@
 // The last-on evaluation of arbitrary 10-byte fields, in a leap year and in
 // a common one: a verdict with a finite day number, or "Overflow" / "Type
 // mismatch". A record that is not too old has a year of 1993 or later.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>

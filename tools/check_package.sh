@@ -32,7 +32,7 @@ version=$(dpkg-query -W -f='${Version}' nightjob)
 [ "$(command -v nightjob)" = /usr/bin/nightjob ] || fail "nightjob is not /usr/bin/nightjob"
 [ "$(nightjob --version | head -n 1)" = "nightjob $version" ] || fail "--version does not say nightjob $version"
 [ "$(man -w nightjob)" = /usr/share/man/man8/nightjob.8.gz ] || fail "man -w nightjob: $(man -w nightjob 2>&1)"
-units=/lib/systemd/system
+units=/usr/lib/systemd/system
 for unit in nightjob@.service nightjob@.timer; do
   [ -f "$units/$unit" ] || fail "$units/$unit is missing"
 done

@@ -38,12 +38,12 @@ if(NOT count EQUAL 1)
   message(FATAL_ERROR "cpack made ${count} packages: ${packages}")
 endif()
 
-# Debian 12 keeps units in /lib/systemd/system; the example crontab lines and
+# The units lie under /usr/lib/systemd/system, as a merged /usr wants; the example crontab lines and
 # logrotate file are documentation only, never files cron or logrotate would
 # read.
 run(dpkg-deb --contents ${packages})
 foreach(packaged "-rwxr-xr-x usr/bin/nightjob" "-rw-r--r-- usr/share/man/man8/nightjob.8.gz"
-                 "-rw-r--r-- lib/systemd/system/nightjob@.service" "-rw-r--r-- lib/systemd/system/nightjob@.timer"
+                 "-rw-r--r-- usr/lib/systemd/system/nightjob@.service" "-rw-r--r-- usr/lib/systemd/system/nightjob@.timer"
                  "-rw-r--r-- usr/share/doc/nightjob/copyright" "-rw-r--r-- usr/share/doc/nightjob/changelog.gz"
                  "-rw-r--r-- usr/share/doc/nightjob/LICENSE"
                  "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.cron"
@@ -57,7 +57,7 @@ if(output MATCHES "/etc/|\\.wants/|/man1/")
   message(FATAL_ERROR "the package installs configuration, enables a unit or keeps section 1:\n${output}")
 endif()
 run(dpkg-deb -x ${packages} ${WORK_DIR}/unpacked)
-expect_exec_start(${WORK_DIR}/unpacked/lib/systemd/system/nightjob@.service /usr/bin/nightjob)
+expect_exec_start(${WORK_DIR}/unpacked/usr/lib/systemd/system/nightjob@.service /usr/bin/nightjob)
 
 # No maintainer script: installing the package enables and starts nothing.
 run(dpkg-deb --info ${packages})

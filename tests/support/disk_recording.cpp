@@ -1,5 +1,6 @@
 #include "disk_recording.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <optional>
