@@ -21,7 +21,7 @@ struct SysResult {
   bool failed() const { return error != 0; }
 };
 
-enum class EntryType { Regular, Directory, SymbolicLink, Other };
+enum class EntryType { Regular, Directory, SymbolicLink, Fifo, Device, Socket, Other };
 
 // What the file system says of one entry, as lstat or fstat gives it.
 struct FileInfo {
@@ -56,9 +56,10 @@ struct LocalTime {
   int hundredths = 0;
 };
 
-// What the account of a user id gives at login: its own group (pw_gid) and
-// its groups as initgroups(3) sets them, that group among them.
+// What the account of a user id gives at login: its name, its own group
+// (pw_gid) and its groups as initgroups(3) sets them, that group among them.
 struct Account {
+  std::string name;
   gid_t group = 0;
   std::vector<gid_t> groups;
 };

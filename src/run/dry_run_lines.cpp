@@ -18,6 +18,13 @@ void WouldDeleteLines::show(Platform& platform, Console& console, DryRunRecord& 
   console.writeTextLine(line);
 }
 
+void showUnclaimed(Console& console, const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  std::string line = "Unclaimed player files, kept:";
+  for (const std::string& name : names) line += " " + name;
+  console.writeTextLine(line);
+}
+
 void showNothingChanged(Console& console) { console.writeTextLine("Dry run: nothing was changed."); }
 
 }  // namespace nightjob

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
@@ -21,6 +23,10 @@ class WouldDeleteLines {
  private:
   std::size_t longestListing_ = 0;  // the longest shown on the screen so far, in bytes
 };
+
+// "Unclaimed player files, kept: " and `names`, when there are any: the
+// files of slots left vacant that no run deletes.
+void showUnclaimed(Console& console, const std::vector<std::string>& names);
 
 // The last line of a dry run that ended normally.
 void showNothingChanged(Console& console);

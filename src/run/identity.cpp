@@ -10,6 +10,7 @@
 #include "files/open_file.h"
 #include "platform/refusal.h"
 #include "run/run_files.h"
+#include "run/user_names.h"
 
 namespace nightjob {
 namespace {
@@ -66,14 +67,14 @@ std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, cons
     if ((directory.mode & 022) == 0) return std::nullopt;
     return StartRefusal{".: owned by root but writable by others; run it as the game's user"};
   }
-  auto cannot = [&](const std::string& reason) {
-    return StartRefusal{"cannot take the identity of the directory's owner (uid " + std::to_string(directory.owner) +
-                        "): " + reason};
-  };
   // The account is looked up first, so an owner without one, or a failed
   // lookup, leaves every file as it was.
   Account account;
   SysResult found = platform.findAccount(directory.owner, account);
+  auto cannot = [&](const std::string& reason) {
+    return StartRefusal{"cannot take the identity of the directory's owner (" +
+                        userNamed(directory.owner, account.name) + "): " + reason};
+  };
   if (found.failed()) return cannot(errorText(found.error));
   if (found.value == 0) return cannot("no account has that uid");
   if (rootsFiles == RootsFiles::HandedOver) {

@@ -15,8 +15,9 @@ namespace nightjob {
 // only when root owns it or its owner also owns the directory it leads to,
 // each link of a chain on its own, its text walked the same way. Gives the
 // reason when it cannot be entered: the system's text of the refused call
-// (as chdir would give it), or "a link of uid U leads to a directory of
-// uid V"; nothing is touched then.
+// (as chdir would give it), or "a link of uid U (NAME) leads to a
+// directory of uid V (NAME)", each with its account's name where one has
+// that uid; nothing is touched then.
 std::optional<std::string> enterThroughCheckedLinks(Platform& platform, const std::string& path);
 
 }  // namespace nightjob

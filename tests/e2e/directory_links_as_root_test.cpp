@@ -2,9 +2,11 @@
 // is followed only when root owns it or its owner also owns the directory
 // it leads to, so the game's user, who may rename entries in its own home,
 // cannot send root into root's directories or into another user's. Any other
-// link is "nightjob: DIR: a link of uid U leads to a directory of uid V",
-// exit 2, nothing touched. Only root can try these.
+// link is "nightjob: DIR: a link of uid U (NAME) leads to a directory of
+// uid V (NAME)", each uid with its account's name where one has it, exit 2,
+// nothing touched. Only root can try these.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,13 @@ namespace {
 
 constexpr uid_t kNobody = 65534;  // the game's user
 constexpr uid_t kDaemon = 1;      // another user
+
+// A uid that no account has.
+uid_t orphanUid() {
+  uid_t orphan = 12345;
+  while (::getpwuid(orphan) != nullptr) ++orphan;
+  return orphan;
+}
 
 // The game user's home, its game, a directory of root's and another user's
 // home that only that user may open; links are made in the home.
@@ -66,19 +75,22 @@ TEST_F(DirectoryLinksAsRoot, ALinkToADirectoryOfAnotherOwnerIsRefusedWithNothing
   const Case cases[] = {
       {"the game's user's link to a directory of root's",
        [](const Directories& d) { return d.link("game", d.rootsOwn.path(), kNobody); },
-       "a link of uid 65534 leads to a directory of uid 0"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 0 (root)"},
       {"the game's user's link to another user's closed home",
        [](const Directories& d) { return d.link("game", d.elsewhere.path(), kNobody); },
-       "a link of uid 65534 leads to a directory of uid 1"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 1 (daemon)"},
       {"a link on the way, to root's directory holding a game of the user's",
        [](const Directories& d) { return d.link("games", d.rootsOwn.path(), kNobody) / "game"; },
-       "a link of uid 65534 leads to a directory of uid 0"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 0 (root)"},
       {"root's link to the user's link to another user's home: each checked on its own",
        [](const Directories& d) {
          d.link("inner", d.elsewhere.path(), kNobody);
          return d.link("outer", "inner", 0);
        },
-       "a link of uid 65534 leads to a directory of uid 1"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 1 (daemon)"},
+      {"a link of a uid that no account has: the uid alone",
+       [](const Directories& d) { return d.link("game", d.rootsOwn.path(), orphanUid()); },
+       "a link of uid " + std::to_string(orphanUid()) + " leads to a directory of uid 0 (root)"},
       {"a dangling link, as chdir says it", [](const Directories& d) { return d.link("game", "nowhere", kNobody); },
        "No such file or directory"},
       {"a loop of links, as chdir says it",

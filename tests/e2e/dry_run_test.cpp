@@ -128,7 +128,11 @@ TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
   EXPECT_EQ(lines.back() + "\r\n", kNothingChanged);
   std::string withoutListings;
   std::vector<std::vector<std::string>> listings;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+  // The files no slot claims once the night is done: those of the vacant
+  // slots 4 and 10, and Ghost's 7_2.maz, which the pattern never reaches.
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Unclaimed player files, kept: 4_1.maz 7_2.maz 10_1.maz");
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
     if (lines[i].starts_with("  would delete:")) {
       ASSERT_GT(i, 0u);
       EXPECT_TRUE(lines[i - 1].starts_with("Removed: ")) << lines[i - 1];
@@ -221,7 +225,8 @@ TEST(DryRun, EndsWithTheFailureReportOfTheRealRun) {
     // a failure in a slot's deletes cuts its listing short too.
     RunResult done = runNightjob(copy.path(), kReal);
     EXPECT_EQ(done.exitStatus, 1) << c.what;
-    std::string expected = std::regex_replace(dry.out, std::regex("  would delete:[^\r]*\r\n"), "");
+    std::string expected =
+        std::regex_replace(dry.out, std::regex("(  would delete|Unclaimed player files, kept):[^\r]*\r\n"), "");
     EXPECT_EQ(expected, done.out) << c.what;
   }
 }

@@ -62,7 +62,12 @@ TEST_P(MissingRosterRun, KeepsAnyBackupAndSaysSo) {
     } else {
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_EQ(result.err, kept ? kKeptLine : "");
-      if (dry) rest += "Dry run: nothing was changed.\r\n";
+      // Every player file is unclaimed once the roster is vacant.
+      if (dry) {
+        rest +=
+            "Unclaimed player files, kept: 3.plr 3_1.maz 3_2.maz 5.plr 5_1.maz 7.plr 7_2.maz 12_1.maz 12_A.dat "
+            "13_1.maz 48.plr 48_1.maz\r\nDry run: nothing was changed.\r\n";
+      }
     }
     EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), rest) << result.out;
     // The copy command runs only when there was no backup to keep.

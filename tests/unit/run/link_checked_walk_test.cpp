@@ -57,7 +57,7 @@ TEST(LinkCheckedWalk, ALinkRenamedOverTheOneLookedAtIsJudgedByItsOwnOwner) {
   InDirectory restored{home.path()};
   SwappingPlatform platform("game", home / ".swap", home / "game");
   std::optional<std::string> reason = enterThroughCheckedLinks(platform, (home / "game").string());
-  EXPECT_EQ(reason, "a link of uid 65534 leads to a directory of uid 1");
+  EXPECT_EQ(reason, "a link of uid 65534 (nobody) leads to a directory of uid 1 (daemon)");
   EXPECT_EQ(std::filesystem::current_path(), home.path());
 }
 
