@@ -146,7 +146,8 @@ TEST(OperatorConventions, HelpTheManualAndTheReadmeAgreeOnEveryOption) {
   }
   EXPECT_EQ(optionNames(helpOptions), taken) << helpOptions;
 
-  std::string manual = replaced(replaced(sourceFile("man/nightjob.8"), "\\-", "-"), "\\fI", " ");
+  std::string manual = replaced(sourceFile("man/nightjob.8"), "\\-", "-");
+  for (const char* font : {"\\fB", "\\fI", "\\fP"}) manual = replaced(manual, font, " ");
   std::size_t options = manual.find(".SH OPTIONS");
   ASSERT_NE(options, std::string::npos);
   std::istringstream section(manual.substr(options, manual.find(".SH ", options + 1) - options));
