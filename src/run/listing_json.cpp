@@ -10,7 +10,8 @@
 namespace nightjob {
 namespace {
 
-// The version of the document's form: a reader that knows it knows every key.
+// The version of the document's form, which a reader checks before it
+// trusts what a key means.
 constexpr int kFormat = 1;
 
 // The names as a JSON array.

@@ -77,8 +77,9 @@ std::string listingText(const RosterListing& listing, bool utf8) {
   lines += "occupied: " + std::to_string(listing.slots.size()) + ", vacant: " + std::to_string(listing.vacant()) +
            ", limit: " + plainNumber(listing.limit) +
            ", removed by the next run: " + std::to_string(listing.removed()) + "\n";
-  if (!listing.unclaimedFiles.empty())
+  if (!listing.unclaimedFiles.empty()) {
     lines += "unclaimed player files: " + shownNames(listing.unclaimedFiles, utf8) + "\n";
+  }
   return lines;
 }
 

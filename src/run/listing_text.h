@@ -21,8 +21,9 @@ namespace nightjob {
 //
 // No line ends in padding. Then "occupied: A, vacant: B, limit: L, removed
 // by the next run: R" and, when there are any, "unclaimed player files: "
-// and the names of the vacant slots' files, which no run deletes. Names, dates and file names are written by
-// glyphsOrEscapes when `utf8`, else by escapedBytes.
+// and the names of the vacant slots' files, which no run deletes. Names,
+// dates and file names are written by glyphsOrEscapes when `utf8`, else by
+// escapedBytes.
 std::string listingText(const RosterListing& listing, bool utf8);
 
 }  // namespace nightjob

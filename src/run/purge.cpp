@@ -121,8 +121,9 @@ void inactivePlayerPurge(RunState& state, Services& services) {
     if (vacant || freed) vacantSlots.push_back(slot);
   }
   roster.close();
-  if (services.dryRun != nullptr)
+  if (services.dryRun != nullptr) {
     showUnclaimed(services.console, unclaimedPlayerFiles(services.directory, vacantSlots));
+  }
 }
 
 }  // namespace nightjob
