@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "files/text_file.h"
 #include "run/presence_probe.h"
 #include "run/run_files.h"
 #include "text/clock_text.h"
@@ -50,11 +51,19 @@ std::optional<std::string> clockBehindLastRun(Services& services, std::string_vi
 }
 
 std::optional<std::string> clockBehindLastRun(Services& services) {
-  if (presenceProbe(services.directory, join(kDailyFile, characterOf(0))) == -1) return std::nullopt;
-  TextFile& file = services.textFile;
-  file.openForReading(kDailyFileAsRead);
-  Text dateLine = file.readTextItem();
-  file.close();
+  // The listing is not about daily2.fil: one it cannot read has no date to
+  // judge by, and the run itself reports it.
+  Text dateLine;
+  try {
+    if (presenceProbe(services.directory, join(kDailyFile, characterOf(0))) == -1) return std::nullopt;
+    TextFile& file = services.textFile;
+    file.openForReading(kDailyFileAsRead);
+    dateLine = file.readTextItem();
+    file.close();
+  } catch (const RunFailure&) {
+    closeChannelAtEnd(services.platform, services.channel);
+    return std::nullopt;
+  }
   return clockBehindLastRun(services, dateLine);
 }
 

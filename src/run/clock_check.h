@@ -20,7 +20,7 @@ namespace nightjob {
 std::optional<std::string> clockBehindLastRun(Services& services, std::string_view dateLine);
 
 // The same for --list, from the first line of daily2.fil read afresh; none
-// when there is no daily2.fil.
+// when there is no daily2.fil or it cannot be read.
 std::optional<std::string> clockBehindLastRun(Services& services);
 
 }  // namespace nightjob

@@ -93,6 +93,26 @@ TEST_P(ClockBehind, ListSaysSoAndShowsTheRosterAsJudgedAgainstToday) {
 INSTANTIATE_TEST_SUITE_P(LastRuns, ClockBehind, ::testing::ValuesIn(kLastRuns),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The listing is not about daily2.fil: one it cannot read gives no date,
+// and the roster is listed as before.
+TEST(ClockBehindList, ADailyFileItCannotReadIsPassedOver) {
+  for (const char* kind : {"empty", "directory", "missing"}) {
+    SCOPED_TRACE(kind);
+    TempDir game;
+    populateGame(game, GameKind::Typical);
+    RunOptions options = gameRunOptions();
+    options.arguments = {"--list"};
+    const std::string listed = runNightjob(game.path(), options).out;
+    std::filesystem::remove(game / "daily2.fil");
+    if (std::string(kind) == "empty") game.write("daily2.fil", "");
+    if (std::string(kind) == "directory") std::filesystem::create_directory(game / "daily2.fil");
+    RunResult result = runNightjob(game.path(), options);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, listed);
+  }
+}
+
 // Under a clock a quarter of a century behind, as a machine with a dead
 // clock battery boots, not one player is lost.
 TEST(ClockBehindTheExampleData, FreesNobody) {
