@@ -102,7 +102,9 @@ TEST(Journal, ARootFileNotHandedOverIsAWarning) {
   ASSERT_EQ(::link((game / "limit.fil").c_str(), (elsewhere / "limit.link").c_str()), 0);
   ASSERT_EQ(::chmod((game / "limit.fil").c_str(), 0600), 0);
   for (const auto& entry : std::filesystem::directory_iterator(game.path())) {
-    if (entry.path().filename() != "limit.fil") ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    if (entry.path().filename() != "limit.fil") {
+      ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
   }
   ASSERT_EQ(::chown(game.path().c_str(), kNobody, kNobody), 0);
   JournalRun journal = runUnderJournal(game, Journal::StandardError, gameRunOptions());

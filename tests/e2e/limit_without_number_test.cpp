@@ -81,9 +81,10 @@ TEST_P(LimitFile, WithoutADigitStopsBeforeTheRosterElseTakesEffect) {
       EXPECT_EQ(result.exitStatus, 0) << result.err;
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), c.removed * (dry ? 2 : 1) + (dry ? 1 : 0)) << rest;
-      if (!dry)
+      if (!dry) {
         EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const auto& f) { return f.first.ends_with(".plr"); }),
                   4 - c.removed);
+      }
     }
   }
 }
