@@ -101,9 +101,10 @@ TEST(DryRunScreen, WritesFileNamesAsTheListingDoes) {
     EXPECT_NE(text.find(std::string("1_z{|}~") + c.afterTilde), std::string::npos) << screen;
     // Nothing moved the cursor or cleared the screen: the last line, below
     // it the cursor's empty row.
-    auto last = std::find(rows.begin(), rows.end(), "Dry run: nothing was changed.");
-    ASSERT_NE(last, rows.end()) << screen;
-    EXPECT_EQ(*(last + 1), "") << screen;
+    auto last =
+        static_cast<std::size_t>(std::find(rows.begin(), rows.end(), "Dry run: nothing was changed.") - rows.begin());
+    ASSERT_LT(last + 1, rows.size()) << screen;
+    EXPECT_EQ(rows[last + 1], "") << screen;
     EXPECT_EQ(
         std::count(rows.begin(), rows.end(), "Removed: " + rosterName("Gone") + " last on:01-01-1995 # days: 412"), 2)
         << screen;
