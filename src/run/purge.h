@@ -44,8 +44,9 @@ void readInactivityLimit(RunState& state, Services& services);
 // slot made vacant. Every slot is written back. The deletes of a freed slot
 // reach the disk before its vacant record, and the record before the next
 // slot is read, so a power cut leaves at most the slot at the cut half
-// freed, and the next run frees it again. A dry run names, after the last
-// slot, the player files that no slot claims once the night is done.
+// freed, and the next run frees it again. A dry run notes, after the last
+// slot, the player files that no slot claims once the night is done, for
+// its end to name.
 void inactivePlayerPurge(RunState& state, Services& services);
 
 }  // namespace nightjob
