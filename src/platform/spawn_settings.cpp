@@ -36,7 +36,7 @@ SpawnedDescriptors::SpawnedDescriptors(int output, int errors) {
   check(::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
   check(::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO));
   check(::posix_spawn_file_actions_adddup2(&actions_, errors, STDERR_FILENO));
-#if defined(NIGHTJOB_HAVE_ADDCLOSEFROM) && !defined(NIGHTJOB_FORCE_DESCRIPTOR_FALLBACK)
+#ifdef NIGHTJOB_SPAWN_CLOSES_DESCRIPTORS
   check(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
 #else
   // The run's own descriptors are all close-on-exec but those it was
