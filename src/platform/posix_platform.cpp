@@ -523,6 +523,8 @@ class PosixPlatform final : public Platform {
 
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override {
     std::vector<char*> argv = argumentVector(arguments);
+    // Asked before SIGINT and SIGQUIT are ignored: until then they end the run.
+    int terminal = foregroundStream();
     // As system(3) does while it waits.
     InterruptAndQuit ignoring(SIG_IGN);
     std::optional<WaitedCommand> waited;
@@ -536,7 +538,7 @@ class PosixPlatform final : public Platform {
       if (spawnError == 0)
         spawnError = ::posix_spawn(&child, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
       if (spawnError != 0) return {-1, startError(spawnError)};
-      waited.emplace(child, foregroundStream());
+      waited.emplace(child, terminal);
     }
     pid_t child = waited->group();
     waitForEnd(child, *waited);
