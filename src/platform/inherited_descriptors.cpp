@@ -51,7 +51,7 @@ int markCloseOnExecUpToLimit(int lowest) {
   // A limit lowered since a descriptor above it was opened hides that one:
   // the hard limit is the highest number one can have been given.
   rlim_t highest = limit.rlim_max == RLIM_INFINITY ? limit.rlim_cur : limit.rlim_max;
-  for (rlim_t fd = static_cast<rlim_t>(lowest); fd < highest && fd <= static_cast<rlim_t>(INT_MAX); ++fd) {
+  for (auto fd = static_cast<rlim_t>(lowest); fd < highest && fd <= static_cast<rlim_t>(INT_MAX); ++fd) {
     if (int refused = markCloseOnExec(static_cast<int>(fd))) return refused;
   }
   return 0;
