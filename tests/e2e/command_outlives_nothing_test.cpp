@@ -92,7 +92,7 @@ TEST(CommandOutlivesNothing, ASignalThatEndsTheRunDuringTheCopyKillsTheCommandsW
     EXPECT_EQ(writer, -1);
     EXPECT_EQ(errno, ENXIO);
     if (writer >= 0) ::close(writer);
-    ::kill(-group, SIGKILL);
+    if (anyProcessIn(group)) ::kill(-group, SIGKILL);  // what a failure left
     EXPECT_NE(dir.read("user.bak"), "late\n");
     EXPECT_EQ(dir.read("user.maz"), roster);
   }
