@@ -123,17 +123,16 @@ class SignalsHeld {
   sigset_t before_;
 };
 
-// Waits until the command has ended, leaving it unreaped; a stop from the
-// terminal stops the run with it.
+// Waits until the command has ended, leaving it unreaped; each stop of it
+// goes to WaitedCommand::stopped.
 void waitForEnd(pid_t child, WaitedCommand& waited) {
   for (;;) {
     siginfo_t info{};
-    long waited_ =
-        retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WSTOPPED | WNOWAIT); });
-    if (waited_ < 0 || info.si_code != CLD_STOPPED) return;
+    long got = retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WSTOPPED | WNOWAIT); });
+    if (got < 0 || info.si_code != CLD_STOPPED) return;
     // Taken from the queue, so the next wait sees what comes after.
     (void)retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED); });
-    waited.stoppedTogether();
+    waited.stopped(info.si_status);
   }
 }
 

@@ -65,9 +65,12 @@ WaitedCommand::~WaitedCommand() {
   waitedGroup = 0;
 }
 
-void WaitedCommand::stoppedTogether() {
-  if (terminal_ >= 0) takeForeground(terminal_);
-  (void)::raise(SIGTSTP);
+void WaitedCommand::stopped(int signal) {
+  bool wantedTerminal = signal == SIGTTIN || signal == SIGTTOU;
+  if (!wantedTerminal || foregroundStream() < 0) {
+    if (terminal_ >= 0) takeForeground(terminal_);
+    (void)::raise(SIGTSTP);
+  }
   // Continued: in the foreground, or in the background (bg).
   terminal_ = foregroundStream();
   handedTerminal = terminal_;

@@ -28,11 +28,13 @@ class WaitedCommand {
   WaitedCommand(const WaitedCommand&) = delete;
   WaitedCommand& operator=(const WaitedCommand&) = delete;
 
-  // The command was stopped from the terminal (^Z): the run takes the
-  // foreground back and stops as well, as it would have in the command's
-  // group; once continued, it lets the command go on, in the foreground
-  // again when the run is.
-  void stoppedTogether();
+  // The command was stopped by `signal`. For want of the terminal
+  // (SIGTTIN, SIGTTOU: it reached it before it had the foreground) while
+  // the run holds the foreground, it is given it and goes on. Otherwise
+  // (^Z) the run takes the foreground back and stops as well, as it would
+  // have in the command's group; once continued, it lets the command go
+  // on, in the foreground again when the run is.
+  void stopped(int signal);
 
   pid_t group() const { return group_; }
 

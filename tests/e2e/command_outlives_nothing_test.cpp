@@ -98,6 +98,18 @@ TEST(CommandOutlivesNothing, ASignalThatEndsTheRunDuringTheCopyKillsTheCommandsW
   }
 }
 
+// A pane's shell command: in the game directory, `before`, then the run
+// with the options' COMSPEC, its status saved as `status`, then `after`.
+std::string inPane(const TempDir& dir, RunOptions& options, const std::string& before, const std::string& after = "") {
+  return "cd " + shellQuote(dir.path().string()) + "; " + before +
+         "; COMSPEC=" + shellQuote(options.environment["COMSPEC"]) + " " + NIGHTJOB_BINARY +
+         "; echo $? > status.new; mv status.new status; " + after + "exec sleep 600";
+}
+
+// The command says it is ready, then copies once it has read a line
+// typed at the keyboard.
+constexpr const char* kReadsALine = "echo > ready; read line; echo \"$line\" > typed";
+
 TEST(CommandOutlivesNothing, OnTheTerminalTheCommandsOwnGroupHasTheForegroundWhileItRuns) {
   // With TOSTOP a write from the background would stop the command, and a
   // read from there always would: it writes, reads a typed line and says
@@ -106,13 +118,10 @@ TEST(CommandOutlivesNothing, OnTheTerminalTheCommandsOwnGroupHasTheForegroundWhi
   populateGame(dir, GameKind::Typical);
   RunOptions options;
   useShell(dir, "shell",
-           "echo 'the command writes'; echo > ready; read line; echo \"$line\" > typed\n"
-           "read -r stat < /proc/$$/stat; echo \"$stat\" > stat",
+           std::string("echo 'the command writes'; ") + kReadsALine +
+               "\nread -r stat < /proc/$$/stat; echo \"$stat\" > stat",
            options);
-  std::string pane = "cd " + shellQuote(dir.path().string()) +
-                     "; stty sane tostop; clear; COMSPEC=" + shellQuote(options.environment["COMSPEC"]) + " " +
-                     NIGHTJOB_BINARY + "; echo $? > status.new; " + "mv status.new status; exec sleep 600";
-  TmuxScreen screen(pane);
+  TmuxScreen screen(inPane(dir, options, "stty sane tostop; clear"));
   ASSERT_TRUE(TmuxScreen::waitUntil([&] { return dir.exists("ready") || dir.exists("status"); }));
   screen.type("typed at the keyboard\r");
   bool ended = TmuxScreen::waitUntil([&] { return dir.exists("status"); });
@@ -130,6 +139,39 @@ TEST(CommandOutlivesNothing, OnTheTerminalTheCommandsOwnGroupHasTheForegroundWhi
   stat >> pid >> name >> state >> parent >> group >> session >> terminal >> foreground;
   EXPECT_EQ(group, pid);
   EXPECT_EQ(foreground, pid);
+}
+
+TEST(CommandOutlivesNothing, OnTheTerminalTheSuspendKeyStopsTheRunWithTheCommandAndBothGoOn) {
+  // A shell with job control, as at a prompt: ^Z while the command works
+  // must give the shell its prompt back (the run's status 148, stopped by
+  // SIGTSTP), and fg must let the command go on (it copies once the FIFO
+  // `go` gives it a line) and the run end well.
+  TempDir dir;
+  populateGame(dir, GameKind::Typical);
+  const std::string before = dir.read("user.maz");
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  RunOptions options;
+  useShell(dir, "shell", "echo > ready; read line < go", options);
+  TmuxScreen screen(inPane(dir, options, "set -m; stty sane", "fg; echo $? > resumed.new; mv resumed.new resumed; "));
+  ASSERT_TRUE(TmuxScreen::waitUntil([&] { return dir.exists("ready") || dir.exists("status"); }));
+  screen.type("\x1a");
+  bool stopped = TmuxScreen::waitUntil([&] { return dir.exists("status"); });
+  if (!stopped) {
+    for (const std::string& row : screen.rows()) ADD_FAILURE() << "not stopped; the screen shows: " << row;
+  }
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(dir.read("status"), "148\n");
+  // Once fg has let the command go on, it opens the FIFO again if the stop
+  // came before it had.
+  int go = -1;
+  EXPECT_TRUE(TmuxScreen::waitUntil([&] { return (go = ::open((dir / "go").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+  if (go >= 0) {
+    EXPECT_EQ(::write(go, "go\n", 3), 3);
+    ::close(go);
+  }
+  ASSERT_TRUE(TmuxScreen::waitUntil([&] { return dir.exists("resumed"); }));
+  EXPECT_EQ(dir.read("resumed"), "0\n");
+  EXPECT_EQ(dir.read("user.bak"), before);
 }
 
 }  // namespace
