@@ -106,6 +106,14 @@ std::string inPane(const TempDir& dir, RunOptions& options, const std::string& b
          "; echo $? > status.new; mv status.new status; " + after + "exec sleep 600";
 }
 
+// Waits until the pane's shell has made `file`; when it never does, the
+// rows of the screen say what happened instead.
+bool appears(TmuxScreen& screen, const TempDir& dir, const std::string& file) {
+  if (TmuxScreen::waitUntil([&] { return dir.exists(file); })) return true;
+  for (const std::string& row : screen.rows()) ADD_FAILURE() << "no " << file << "; the screen shows: " << row;
+  return false;
+}
+
 // The command says it is ready, then copies once it has read a line
 // typed at the keyboard.
 constexpr const char* kReadsALine = "echo > ready; read line; echo \"$line\" > typed";
@@ -124,11 +132,7 @@ TEST(CommandOutlivesNothing, OnTheTerminalTheCommandsOwnGroupHasTheForegroundWhi
   TmuxScreen screen(inPane(dir, options, "stty sane tostop; clear"));
   ASSERT_TRUE(TmuxScreen::waitUntil([&] { return dir.exists("ready") || dir.exists("status"); }));
   screen.type("typed at the keyboard\r");
-  bool ended = TmuxScreen::waitUntil([&] { return dir.exists("status"); });
-  if (!ended) {
-    for (const std::string& row : screen.rows()) ADD_FAILURE() << "not ended; the screen shows: " << row;
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(appears(screen, dir, "status"));
   EXPECT_EQ(dir.read("status"), "0\n");
   EXPECT_EQ(dir.read("typed"), "typed at the keyboard\n");
   std::vector<std::string> rows = screen.rows();
@@ -155,11 +159,7 @@ TEST(CommandOutlivesNothing, OnTheTerminalTheSuspendKeyStopsTheRunWithTheCommand
   TmuxScreen screen(inPane(dir, options, "set -m; stty sane", "fg; echo $? > resumed.new; mv resumed.new resumed; "));
   ASSERT_TRUE(TmuxScreen::waitUntil([&] { return dir.exists("ready") || dir.exists("status"); }));
   screen.type("\x1a");
-  bool stopped = TmuxScreen::waitUntil([&] { return dir.exists("status"); });
-  if (!stopped) {
-    for (const std::string& row : screen.rows()) ADD_FAILURE() << "not stopped; the screen shows: " << row;
-  }
-  ASSERT_TRUE(stopped);
+  ASSERT_TRUE(appears(screen, dir, "status"));
   EXPECT_EQ(dir.read("status"), "148\n");
   // Once fg has let the command go on, it opens the FIFO again if the stop
   // came before it had.
@@ -169,7 +169,7 @@ TEST(CommandOutlivesNothing, OnTheTerminalTheSuspendKeyStopsTheRunWithTheCommand
     EXPECT_EQ(::write(go, "go\n", 3), 3);
     ::close(go);
   }
-  ASSERT_TRUE(TmuxScreen::waitUntil([&] { return dir.exists("resumed"); }));
+  ASSERT_TRUE(appears(screen, dir, "resumed"));
   EXPECT_EQ(dir.read("resumed"), "0\n");
   EXPECT_EQ(dir.read("user.bak"), before);
 }
