@@ -77,8 +77,9 @@ SysResult ForwardingPlatform::runProgram(const std::string& program, const std::
   return target_.runProgram(program, arguments);
 }
 SysResult ForwardingPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                                const std::vector<std::string>& environment,
                                                 const ProgramOutput& output) {
-  return target_.runRelayedProgram(program, arguments, output);
+  return target_.runRelayedProgram(program, arguments, environment, output);
 }
 void ForwardingPlatform::onTerminatingSignal(void (*handler)(int signal)) { target_.onTerminatingSignal(handler); }
 void ForwardingPlatform::dieBySignal(int signal) {

@@ -66,7 +66,7 @@ class ForwardingPlatform : public Platform {
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const ProgramOutput& output) override;
   void onTerminatingSignal(void (*handler)(int signal)) override;
   [[noreturn]] void dieBySignal(int signal) override;
 
