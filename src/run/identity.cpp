@@ -9,6 +9,7 @@
 #include "files/directory.h"
 #include "files/open_file.h"
 #include "platform/refusal.h"
+#include "run/fuse_mount.h"
 #include "run/run_files.h"
 
 namespace nightjob {
@@ -57,11 +58,35 @@ std::optional<std::string> handOverRootsFiles(Platform& platform, const FileInfo
   return std::nullopt;
 }
 
+// A FUSE file system shows whatever owners and modes the user who mounted
+// it says, so a directory there is that user's: gives the refusal when it
+// is not root's, or when the mount table cannot tell whose it is.
+std::optional<StartRefusal> refuseAUsersOwnMount(Platform& platform, const WorkingDirectory& working) {
+  SysResult fuse = platform.onFuseFileSystem(working.fd);
+  if (fuse.failed()) return StartRefusal{".: " + errorText(fuse.error)};
+  if (fuse.value == 0) return std::nullopt;
+  std::string table;
+  SysResult read = platform.readMountTable(table);
+  std::optional<uid_t> user;
+  if (!read.failed()) user = fuseMountingUser(table, working.info.device);
+  if (!user) {
+    std::string reason = read.error == EFBIG ? "more than " + std::to_string(kMostMountTableBytes) + " bytes"
+                         : read.failed()     ? errorText(read.error)
+                                             : "no line of its device names a user";
+    return StartRefusal{".: on a FUSE file system whose mount /proc/self/mountinfo does not tell (" + reason +
+                        "); run it as the game's user"};
+  }
+  if (*user == 0) return std::nullopt;
+  return StartRefusal{".: on a file system that uid " + std::to_string(*user) + " mounted; run it as that user"};
+}
+
 }  // namespace
 
-std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
+std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const WorkingDirectory& working,
                                                         RootsFiles rootsFiles) {
   if (platform.effectiveUser() != 0) return std::nullopt;
+  if (auto refusal = refuseAUsersOwnMount(platform, working)) return refusal;
+  const FileInfo& directory = working.info;
   if (directory.owner == 0) {
     if ((directory.mode & 022) == 0) return std::nullopt;
     return StartRefusal{".: owned by root but writable by others; run it as the game's user"};

@@ -1,0 +1,65 @@
+#include "run/fuse_mount.h"
+
+#include <sys/sysmacros.h>
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace nightjob {
+namespace {
+
+// The fields of one line, split at spaces (a space in a path or a name is
+// written as \040, so it never splits one).
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0; at <= line.size();) {
+    std::size_t end = line.find(' ', at);
+    if (end == std::string_view::npos) end = line.size();
+    fields.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return fields;
+}
+
+bool isFuse(std::string_view type) { return type == "fuse" || type == "fuseblk" || type.starts_with("fuse."); }
+
+// The number of the option user_id=N among the comma-separated `options`.
+std::optional<uid_t> userOption(std::string_view options) {
+  constexpr std::string_view kUser = "user_id=";
+  for (std::size_t at = 0; at <= options.size();) {
+    std::size_t end = options.find(',', at);
+    if (end == std::string_view::npos) end = options.size();
+    std::string_view option = options.substr(at, end - at);
+    at = end + 1;
+    if (!option.starts_with(kUser)) continue;
+    option.remove_prefix(kUser.size());
+    uid_t user = 0;
+    auto [stop, error] = std::from_chars(option.data(), option.data() + option.size(), user);
+    if (error == std::errc() && stop == option.data() + option.size() && !option.empty()) return user;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<uid_t> fuseMountingUser(std::string_view table, dev_t device) {
+  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  for (std::size_t at = 0; at < table.size();) {
+    std::size_t end = table.find('\n', at);
+    if (end == std::string_view::npos) end = table.size();
+    std::vector<std::string_view> fields = fieldsOf(table.substr(at, end - at));
+    at = end + 1;
+    if (fields.size() < 3 || fields[2] != wanted) continue;
+    // ID, parent, device, root, mount point, options, optional fields up
+    // to "-", then the type, the source and the file system's options.
+    std::size_t separator = 6;
+    while (separator < fields.size() && fields[separator] != "-") ++separator;
+    if (separator + 3 >= fields.size()) continue;
+    if (isFuse(fields[separator + 1])) return userOption(fields[separator + 3]);
+  }
+  return std::nullopt;
+}
+
+}  // namespace nightjob
