@@ -2,8 +2,8 @@
 // it says: the game's user can mount its own directory where it shows as
 // root's, 0755. Root's run there refuses, `nightjob: .: on a file system
 // that uid U mounted; run it as that user`, exit 1, nothing touched: the
-// real run, the dry run and --list alike. Needs root, bindfs, and a machine
-// where a user may mount with allow_other; skipped where it cannot mount.
+// real run, the dry run and --list alike. Needs root and a machine where a
+// user may mount (FUSE's device open to all); skipped where it cannot mount.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,8 +60,8 @@ class UsersBindMount {
   UsersBindMount(const TempDir& source, const TempDir& at) : at_(at.path().string()) {
     UsersMayAllowOthers allowed;
     const std::string uid = std::to_string(kNobody);
-    said_ = commandOutput("setpriv --reuid=" + uid + " --regid=" + uid +
-                          " --clear-groups bindfs -o allow_other --force-user=root --force-group=root --perms=0755 " +
+    said_ = commandOutput("setpriv --reuid=" + uid + " --regid=" + uid + " --clear-groups " + NIGHTJOB_BINDFS +
+                          " -o allow_other --force-user=root --force-group=root --perms=0755 " +
                           shellQuote(source.path().string()) + " " + shellQuote(at_) + " 2>&1");
     std::string table = fileText("/proc/self/mountinfo").value_or("");
     mounted_ = table.find(" " + at_ + " ") != std::string::npos;
@@ -85,7 +85,6 @@ class UsersBindMount {
 
 TEST(UsersOwnMount, RootRefusesTheGamesUsersFuseMountWithNothingTouched) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root's run refuses";
-  if (std::system("command -v bindfs >/dev/null") != 0) GTEST_SKIP() << "no bindfs (apt-get install -y bindfs)";
   TempDir game{Reach::EveryUser};
   TempDir mountPoint{Reach::EveryUser};
   populateGame(game, GameKind::Typical);
