@@ -2,9 +2,12 @@
 
 #include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <charconv>
 #include <string>
 #include <vector>
+
+#include "platform/refusal.h"
 
 namespace nightjob {
 namespace {
@@ -60,6 +63,26 @@ std::optional<uid_t> fuseMountingUser(std::string_view table, dev_t device) {
     if (isFuse(fields[separator + 1])) return userOption(fields[separator + 3]);
   }
   return std::nullopt;
+}
+
+std::optional<uid_t> ownersWordOf(Platform& platform, int fd, dev_t device, std::string& unknown) {
+  SysResult fuse = platform.onFuseFileSystem(fd);
+  if (fuse.failed()) {
+    unknown = "its file system cannot be told (" + errorText(fuse.error) + ")";
+    return std::nullopt;
+  }
+  if (fuse.value == 0) return 0;
+  std::string table;
+  SysResult read = platform.readMountTable(table);
+  std::optional<uid_t> user;
+  if (!read.failed()) user = fuseMountingUser(table, device);
+  if (!user) {
+    std::string reason = read.error == EFBIG ? "more than " + std::to_string(kMostMountTableBytes) + " bytes"
+                         : read.failed()     ? errorText(read.error)
+                                             : "no line of its device names a user";
+    unknown = "on a FUSE file system whose mount /proc/self/mountinfo does not tell (" + reason + ")";
+  }
+  return user;
 }
 
 }  // namespace nightjob

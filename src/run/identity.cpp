@@ -60,22 +60,11 @@ std::optional<std::string> handOverRootsFiles(Platform& platform, const FileInfo
 
 // A FUSE file system shows whatever owners and modes the user who mounted
 // it says, so a directory there is that user's: gives the refusal when it
-// is not root's, or when the mount table cannot tell whose it is.
+// is not root's, or when it cannot be told whose it is.
 std::optional<StartRefusal> refuseAUsersOwnMount(Platform& platform, const WorkingDirectory& working) {
-  SysResult fuse = platform.onFuseFileSystem(working.fd);
-  if (fuse.failed()) return StartRefusal{".: " + errorText(fuse.error)};
-  if (fuse.value == 0) return std::nullopt;
-  std::string table;
-  SysResult read = platform.readMountTable(table);
-  std::optional<uid_t> user;
-  if (!read.failed()) user = fuseMountingUser(table, working.info.device);
-  if (!user) {
-    std::string reason = read.error == EFBIG ? "more than " + std::to_string(kMostMountTableBytes) + " bytes"
-                         : read.failed()     ? errorText(read.error)
-                                             : "no line of its device names a user";
-    return StartRefusal{".: on a FUSE file system whose mount /proc/self/mountinfo does not tell (" + reason +
-                        "); run it as the game's user"};
-  }
+  std::string unknown;
+  std::optional<uid_t> user = ownersWordOf(platform, working.fd, working.info.device, unknown);
+  if (!user) return StartRefusal{".: " + unknown + "; run it as the game's user"};
   if (*user == 0) return std::nullopt;
   return StartRefusal{".: on a file system that uid " + std::to_string(*user) + " mounted; run it as that user"};
 }

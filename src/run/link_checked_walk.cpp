@@ -3,11 +3,13 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "files/open_file.h"
 #include "platform/refusal.h"
+#include "run/fuse_mount.h"
 
 namespace nightjob {
 namespace {
@@ -83,6 +85,15 @@ class CheckedWalk {
     FileInfo holder;
     SysResult held = platform_.fstat(current, holder);
     if (held.failed()) return stopped(held.error);
+    // On a FUSE mount of a user, every owner shown is that user's word: a
+    // link there is that user's, whatever owner it shows.
+    std::string unknown;
+    std::optional<uid_t> word = ownersWordOf(platform_, current, holder.device, unknown);
+    if (!word) {
+      reason_ = unknown;
+      return {};
+    }
+    if (*word != 0) link.owner = holder.owner = *word;
     bool rootsOwn = isRootsOwnLink(link, holder);
     OpenFile led = open(current, target);
     if (!led.isOpen()) return led;
