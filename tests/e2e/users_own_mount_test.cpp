@@ -2,9 +2,11 @@
 // it says: the game's user can mount its own directory where it shows as
 // root's, 0755. Root's run there refuses, `nightjob: .: on a file system
 // that uid U mounted; run it as that user`, exit 1, nothing touched: the
-// real run, the dry run and --list alike. Needs root and a machine where a
-// user may mount (FUSE's device open to all); skipped where it cannot mount.
+// real run, the dry run and --list alike; and a link there is the user's,
+// whatever owner it shows. Needs root and a machine where a user may mount
+// (FUSE's device open to all); skipped where it cannot mount.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "game_directory.h"
 #include "run_binary.h"
@@ -83,20 +86,35 @@ class UsersBindMount {
   bool mounted_ = false;
 };
 
-TEST(UsersOwnMount, RootRefusesTheGamesUsersFuseMountWithNothingTouched) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root's run refuses";
+// The game's typical game, the game's user's, mounted by that user on a
+// directory of its own where every entry shows as root's, 0755.
+class UsersOwnMount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root's run refuses";
+    populateGame(game, GameKind::Typical);
+    // The user's link to a directory of root's, which the mount shows as root's.
+    std::filesystem::create_symlink(rootsOwn.path(), game / "games");
+    ASSERT_EQ(::lchown((game / "games").c_str(), kNobody, kNobody), 0);
+    giveAll(game.path(), kNobody, kNobody);
+    giveAll(mountPoint.path(), kNobody, kNobody);
+    before = snapshotOf(game);
+    mount.emplace(game, mountPoint);
+    if (!mount->mounted()) GTEST_SKIP() << "the game's user cannot mount here: " << mount->said();
+    ASSERT_EQ(std::filesystem::status(mountPoint.path()).permissions(), std::filesystem::perms(0755));
+  }
+
   TempDir game{Reach::EveryUser};
   TempDir mountPoint{Reach::EveryUser};
-  populateGame(game, GameKind::Typical);
-  giveAll(game.path(), kNobody, kNobody);
-  giveAll(mountPoint.path(), kNobody, kNobody);
-  const Snapshot before = snapshotOf(game);
-  UsersBindMount mount(game, mountPoint);
-  if (!mount.mounted()) GTEST_SKIP() << "the game's user cannot mount here: " << mount.said();
-  ASSERT_EQ(std::filesystem::status(mountPoint.path()).permissions(), std::filesystem::perms(0755));
+  TempDir rootsOwn;
+  Snapshot before;
+  std::optional<UsersBindMount> mount;  // unmounted before the directories go
+};
 
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, std::vector<std::string>{"-n"}, std::vector<std::string>{"--list"}}) {
+const std::vector<std::string> kEveryKindOfRun[] = {{}, {"-n"}, {"--list"}};
+
+TEST_F(UsersOwnMount, RootRefusesTheGamesUsersFuseMountWithNothingTouched) {
+  for (const std::vector<std::string>& arguments : kEveryKindOfRun) {
     SCOPED_TRACE(arguments.empty() ? "the real run" : arguments[0]);
     RunOptions options = gameRunOptions();
     options.arguments = arguments;
@@ -105,6 +123,23 @@ TEST(UsersOwnMount, RootRefusesTheGamesUsersFuseMountWithNothingTouched) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "nightjob: .: on a file system that uid 65534 mounted; run it as that user\n");
   }
+  EXPECT_EQ(snapshotOf(game), before);
+}
+
+TEST_F(UsersOwnMount, ALinkThereIsTheUsersWhateverOwnerItShows) {
+  const std::string path = (mountPoint / "games").string();
+  for (const std::vector<std::string>& given : kEveryKindOfRun) {
+    SCOPED_TRACE(given.empty() ? "the real run" : given[0]);
+    std::vector<std::string> arguments = given;
+    arguments.insert(arguments.end(), {"-C", path});
+    RunOptions options = gameRunOptions();
+    options.arguments = arguments;
+    RunResult result = runNightjob(game.path(), options);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "nightjob: " + path + ": a link of uid 65534 leads to a directory of uid 0\n");
+  }
+  EXPECT_EQ(rootsOwn.listing(), "");
   EXPECT_EQ(snapshotOf(game), before);
 }
 
