@@ -12,17 +12,16 @@
 namespace nightjob {
 namespace {
 
-// The fields of one line, split at spaces (a space in a path or a name is
-// written as \040, so it never splits one).
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t at = 0; at <= line.size();) {
-    std::size_t end = line.find(' ', at);
-    if (end == std::string_view::npos) end = line.size();
-    fields.push_back(line.substr(at, end - at));
+// The pieces of `text` between the `separator`s.
+std::vector<std::string_view> piecesOf(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = text.find(separator, at);
+    if (end == std::string_view::npos) end = text.size();
+    pieces.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  return fields;
+  return pieces;
 }
 
 bool isFuse(std::string_view type) { return type == "fuse" || type == "fuseblk" || type.starts_with("fuse."); }
@@ -30,17 +29,13 @@ bool isFuse(std::string_view type) { return type == "fuse" || type == "fuseblk" 
 // The number of the option user_id=N among the comma-separated `options`.
 std::optional<uid_t> userOption(std::string_view options) {
   constexpr std::string_view kUser = "user_id=";
-  for (std::size_t at = 0; at <= options.size();) {
-    std::size_t end = options.find(',', at);
-    if (end == std::string_view::npos) end = options.size();
-    std::string_view option = options.substr(at, end - at);
-    at = end + 1;
+  for (std::string_view option : piecesOf(options, ',')) {
     if (!option.starts_with(kUser)) continue;
     option.remove_prefix(kUser.size());
     uid_t user = 0;
     auto [stop, error] = std::from_chars(option.data(), option.data() + option.size(), user);
-    if (error == std::errc() && stop == option.data() + option.size() && !option.empty()) return user;
-    return std::nullopt;
+    if (error != std::errc() || stop != option.data() + option.size() || option.empty()) return std::nullopt;
+    return user;
   }
   return std::nullopt;
 }
@@ -49,11 +44,9 @@ std::optional<uid_t> userOption(std::string_view options) {
 
 std::optional<uid_t> fuseMountingUser(std::string_view table, dev_t device) {
   const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-  for (std::size_t at = 0; at < table.size();) {
-    std::size_t end = table.find('\n', at);
-    if (end == std::string_view::npos) end = table.size();
-    std::vector<std::string_view> fields = fieldsOf(table.substr(at, end - at));
-    at = end + 1;
+  for (std::string_view line : piecesOf(table, '\n')) {
+    // A space in a path or a name is written as \040, so it splits none.
+    std::vector<std::string_view> fields = piecesOf(line, ' ');
     if (fields.size() < 3 || fields[2] != wanted) continue;
     // ID, parent, device, root, mount point, options, optional fields up
     // to "-", then the type, the source and the file system's options.
