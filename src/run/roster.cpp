@@ -25,6 +25,11 @@ void refuseLostRoster(Directory& directory, const CallSite& probeSite) {
                                      std::string(kRosterFile) + ") or remove " + name + " to start an empty roster"});
 }
 
+// The end of a copy command's output that was not relayed.
+std::string droppedOutputLine(std::size_t dropped) {
+  return "nightjob: the copy command wrote " + std::to_string(dropped) + " bytes more; they are not shown\n";
+}
+
 }  // namespace
 
 bool isVacant(const RosterRecord& record) { return firstCharacters(fieldAsText(record.name()), 4) == kVacantPrefix; }
@@ -69,7 +74,8 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   // Neither is handed to the copy through a link or as a special file.
   requireRegularEntry(services.platform, roster.name, false, CallSite::current());
   requireRegularEntry(services.platform, backupName, true, CallSite::current());
-  runShellCommand(services.platform, services.console, directory, copy, services.commandStreams);
+  std::size_t dropped = runShellCommand(services.platform, services.console, directory, copy, services.command);
+  if (dropped > 0) services.operatorLines.warn(droppedOutputLine(dropped));
   // A dry run runs no command: its copy is made in the overlay instead. A
   // copy refused there (a directory that takes no new entry, a backup that
   // cannot be written) leaves user.bak as a cp that fails leaves it, and the

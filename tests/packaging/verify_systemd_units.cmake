@@ -2,7 +2,8 @@
 # the timer and service there, against the installed program and manual
 # page, for a directory that exists and for one that does not; any
 # complaint fails, since verify exits 0 after a line it ignores. A run
-# that finds another working (exit 75) is retried. The
+# that finds another working (exit 75) is retried, and the service ends a
+# run that is held (stopped) after an hour. The
 # service must leave a missing directory to nightjob, which names it in the
 # journal and exits 2, so its one writable path carries the "-" that makes
 # systemd pass over a path that does not exist.
@@ -29,6 +30,11 @@ foreach(line "Restart=on-failure" "RestartPreventExitStatus=1 2" "RestartSec=5mi
     message(FATAL_ERROR "the service has '${found}', not ${line}")
   endif()
 endforeach()
+# A run stopped by the directory's owner must not hold every later night.
+file(STRINGS ${units}/nightjob@.service timeout REGEX "^TimeoutStartSec=")
+if(NOT timeout STREQUAL "TimeoutStartSec=1h")
+  message(FATAL_ERROR "the service's start timeout is '${timeout}', not TimeoutStartSec=1h")
+endif()
 execute_process(COMMAND ${SYSTEMD_ANALYZE} verify ${units}/nightjob@.timer ${units}/nightjob@.service
                         nightjob@srv-maze.service nightjob@no-such-game-directory.service
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
