@@ -35,17 +35,17 @@ ShellCommand prepareShellCommand(Platform& platform, std::string_view command, c
 }
 
 void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
-                     CommandStreams streams, const CallSite& site) {
+                     CommandStreams streams, const std::vector<int>& passed, const CallSite& site) {
   std::vector<std::string> arguments{command.shell.program, "-c", command.text};
   console.beforeCommand();
   SysResult ran;
   if (streams == CommandStreams::Relayed) {
     RelayedOutput output(platform);
-    ran = platform.runRelayedProgram(command.shell.program, arguments,
+    ran = platform.runRelayedProgram(command.shell.program, arguments, passed,
                                      [&](int stream, std::string_view bytes) { output.write(stream, bytes); });
     output.end();
   } else {
-    ran = platform.runProgram(command.shell.program, arguments);
+    ran = platform.runProgram(command.shell.program, arguments, passed);
   }
   console.afterCommand();
   directory.recheck();
@@ -53,21 +53,6 @@ void runShellCommand(Platform& platform, Console& console, Directory& directory,
   // The command's own exit status is never looked at; only a shell that
   // could not be started fails.
   if (ran.failed()) raiseRefused(shellStartFailure, command.shell.name, ran.error, site);
-}
-
-std::string shellQuoted(std::string_view name) {
-  // Inside single quotes every byte stands for itself except the quote,
-  // which is closed, given escaped and reopened.
-  std::string quoted = "'";
-  for (char byte : name) {
-    if (byte == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += byte;
-    }
-  }
-  quoted += '\'';
-  return quoted;
 }
 
 }  // namespace nightjob

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "failure/run_failure.h"
 #include "files/directory.h"
@@ -34,17 +35,15 @@ enum class CommandStreams { Inherited, Relayed };
 ShellCommand prepareShellCommand(Platform& platform, std::string_view command,
                                  const CallSite& site = CallSite::current());
 
-// Runs a prepared command through its shell as `-c TEXT` with `streams`
-// and waits for it; its exit status is not looked at. "Illegal function
+// Runs a prepared command through its shell as `-c TEXT` with `streams`,
+// giving it the descriptors `passed` as 3, 4, ... (the text may name them
+// /dev/fd/3, ...), and waits for it; its exit status is not looked at. "Illegal function
 // call" for a shell that cannot be executed, "Out of memory" when no
 // process can be made. The console hands the terminal over around it, and
 // relayed output goes where the command's own would; afterwards nothing
 // known about the directory is trusted.
 void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
-                     CommandStreams streams, const CallSite& site = CallSite::current());
-
-// Quotes a name for the POSIX shell so that every byte stands for itself
-// (a name holds no zero byte, which no argument can carry).
-std::string shellQuoted(std::string_view name);
+                     CommandStreams streams, const std::vector<int>& passed,
+                     const CallSite& site = CallSite::current());
 
 }  // namespace nightjob

@@ -165,24 +165,26 @@ class Platform {
   // The environment strings of the process, as NAME=VALUE.
   virtual std::vector<std::string> environment() = 0;
   // Starts `program` with the arguments `arguments` (argv[0] included),
-  // inheriting the environment and the standard streams, and waits for it
+  // inheriting the environment and the standard streams, and the
+  // descriptors `passed` as 3, 4, ... in their order, and waits for it
   // to end; SIGINT and SIGQUIT are ignored meanwhile, and they and SIGPIPE
   // get their default actions in the child. value is the wait status.
   // error is the errno of a failed start: of the exec when the program
   // could not be executed, of the process creation when no process could
   // be made (ENOMEM, also for a lack of processes).
-  virtual SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
+  virtual SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<int>& passed) = 0;
   // Starts `program` as runProgram does, but holding nothing of the
   // process's: in a session of its own (no controlling terminal), standard
   // input on /dev/null, standard output and standard error on two pipes,
-  // no other descriptor. What comes on the pipes goes to `output` as it is
+  // `passed` as 3, 4, ..., no other descriptor. What comes on the pipes goes to `output` as it is
   // read, until both close; once the program has ended, only what it left
   // in them is read (a process it started may hold them open for ever).
   // SIGINT and SIGQUIT that reach the process meanwhile are sent on to the
   // program's process group. value is the wait status, error as for
   // runProgram (or of the pipes).
   virtual SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                      const ProgramOutput& output) = 0;
+                                      const std::vector<int>& passed, const ProgramOutput& output) = 0;
   // Calls `handler` with the signal number on SIGINT, SIGTERM, SIGHUP and
   // SIGQUIT. SIGPIPE is ignored from then on: a console reader that goes
   // away must not stop the run half way (writes to it just fail).

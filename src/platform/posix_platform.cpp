@@ -162,6 +162,43 @@ class RelayPipe {
   int error_ = 0;
 };
 
+// The descriptors a program is given as 3, 4, ...: each is first copied
+// above every number they go to, so giving one never overwrites another
+// still to be given. The copies close with the object.
+class PassedDescriptors {
+ public:
+  explicit PassedDescriptors(const std::vector<int>& passed) {
+    int above = kFirst + static_cast<int>(passed.size());
+    for (int fd : passed) {
+      int copy = static_cast<int>(::fcntl(fd, F_DUPFD_CLOEXEC, above));
+      if (copy < 0) {
+        error_ = errno;
+        return;
+      }
+      copies_.push_back(copy);
+    }
+  }
+  ~PassedDescriptors() {
+    for (int copy : copies_) (void)::close(copy);
+  }
+  PassedDescriptors(const PassedDescriptors&) = delete;
+  PassedDescriptors& operator=(const PassedDescriptors&) = delete;
+
+  int error() const { return error_; }
+  // Adds the giving of each to the program's file actions.
+  void giveIn(posix_spawn_file_actions_t& actions) const {
+    for (std::size_t i = 0; i < copies_.size(); ++i)
+      posix_spawn_file_actions_adddup2(&actions, copies_[i], kFirst + static_cast<int>(i));
+  }
+  // The lowest number that none of them is given as.
+  int end() const { return kFirst + static_cast<int>(copies_.size()); }
+
+ private:
+  static constexpr int kFirst = STDERR_FILENO + 1;
+  std::vector<int> copies_;
+  int error_ = 0;
+};
+
 // How long the relay waits on quiet pipes before it looks whether the
 // program has ended while something it started holds them.
 constexpr int kEndCheckMilliseconds = 100;
@@ -489,7 +526,8 @@ class PosixPlatform final : public Platform {
     return strings;
   }
 
-  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override {
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::vector<int>& passed) override {
     std::vector<char*> argv = argumentVector(arguments);
 
     // As system(3) does: the run ignores SIGINT and SIGQUIT while it waits,
@@ -512,11 +550,19 @@ class PosixPlatform final : public Platform {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
+    PassedDescriptors given(passed);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    given.giveIn(actions);
+
     // glibc's posix_spawn reports a failed exec as its result, which tells
     // a shell that could not be executed from one that ran.
     pid_t child = 0;
-    int spawnError = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    int spawnError = given.error();
+    if (spawnError == 0)
+      spawnError = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
 
     SysResult result;
     if (spawnError != 0) {
@@ -533,30 +579,35 @@ class PosixPlatform final : public Platform {
   }
 
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const ProgramOutput& output) override {
+                              const std::vector<int>& passed, const ProgramOutput& output) override {
     std::vector<char*> argv = argumentVector(arguments);
     RelayPipe out;
     RelayPipe err;
-    if (int error = out.error() != 0 ? out.error() : err.error()) return {-1, error};
+    PassedDescriptors given(passed);
+    for (int error : {out.error(), err.error(), given.error()}) {
+      if (error != 0) return {-1, error};
+    }
 
-    // Nothing of the run's but the two pipes: descriptors 0 to 2 made
-    // afresh, every other one closed, whether close-on-exec or not.
+    // Nothing of the run's but the two pipes and what it passes:
+    // descriptors 0 to 2 made afresh, every other one closed, whether
+    // close-on-exec or not.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.writeEnd(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.writeEnd(), STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    given.giveIn(actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, given.end());
 
     // SIGINT and SIGQUIT are held until the handler knows the program's
     // group, so none that comes at its start is lost; the program gets the
     // run's own mask and their default actions, in a session of its own.
-    sigset_t passed = passedOnSignals();
+    sigset_t passedOn = passedOnSignals();
     sigset_t mask;
-    ::sigprocmask(SIG_BLOCK, &passed, &mask);
+    ::sigprocmask(SIG_BLOCK, &passedOn, &mask);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t defaults = passed;
+    sigset_t defaults = passedOn;
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &mask);

@@ -56,7 +56,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   // The owner may trace and signal what the run starts from now on.
   if (root && platform.effectiveUser() != 0) run.commandStreams = CommandStreams::Relayed;
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
-  for (std::string_view replaced : {kDailyFile, kRosterFile}) removeLeftoverTemporary(platform, replaced);
+  for (std::string_view replaced : {kDailyFile, kRosterFile, kBackupFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
 }

@@ -97,8 +97,9 @@ TEST(IgnoredCase, TheRunNamesEachFileByItsStoredSpelling) {
   useShell(tools, "shell", "echo \"$2\" > " + (tools / "command").string(), options);
   RunResult night = runNightjob(game.path(), options);
   EXPECT_EQ(night.exitStatus, 0) << night.out << night.err;
-  EXPECT_EQ(tools.read("command"), "cp 'user.maz' 'user.bak'\n");
+  EXPECT_EQ(tools.read("command"), "cp /dev/fd/3 /dev/fd/4\n");
   EXPECT_EQ(game.read("user.bak"), game.read("user.maz"));
+  EXPECT_EQ(snapshotOf(game).count("user.bak"), 1u);  // replaced under its stored spelling
 }
 
 }  // namespace

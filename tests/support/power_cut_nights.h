@@ -55,8 +55,8 @@ struct TwoNights {
   // freed slot whole or untouched but the one at the cut (named, with files
   // gone), files of players who stay and other files unchanged, a roster of
   // whole records, daily2.fil old, default or new and never torn, user.bak
-  // the roster before the purge whenever a removal survived, and the old
-  // one untouched when the roster was missing.
+  // old or new and never torn, the roster before the purge whenever a
+  // removal survived, and the old one untouched when the roster was missing.
   std::string crashStateFaults(const Snapshot& state, std::size_t cut) const;
   // What is wrong with a directory after the next night ran on a crash
   // state: the same end as the second night, the same players in the roster

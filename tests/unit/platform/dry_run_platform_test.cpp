@@ -208,7 +208,7 @@ TEST_F(DryRunPlatformTest, AFileGivenOverIsReadThroughItsDescriptorAtFirstUse) {
 }
 
 TEST_F(DryRunPlatformTest, NoProgramRunsAndOtherDescriptorsAreTheRealOnes) {
-  SysResult ran = dry.runProgram("/bin/sh", {"sh", "-c", "echo ran > " + at("ran")});
+  SysResult ran = dry.runProgram("/bin/sh", {"sh", "-c", "echo ran > " + at("ran")}, {});
   EXPECT_FALSE(ran.failed());
   EXPECT_EQ(ran.value, 0);
   EXPECT_FALSE(dir.exists("ran"));
