@@ -64,6 +64,8 @@ TEST(LeftoverTemporaries, EveryRunClearsThemAtStartAndADryRunOnlyLeavesThem) {
     game.write(".user.maz.nightjob-new", game.read("user.maz"));  // a file system without links
   }
   game.write(".daily2.fil.nightjob-new", "half");
+  // A run stopped while the copy command ran leaves the new backup's.
+  game.write(".user.bak.nightjob-new", "part of a copy");
   const Snapshot before = snapshotOf(game);
   RunOptions dry = gameRunOptions();
   dry.arguments = {"-n"};
@@ -78,6 +80,7 @@ TEST(LeftoverTemporaries, EveryRunClearsThemAtStartAndADryRunOnlyLeavesThem) {
   EXPECT_EQ(real.exitStatus, 0) << real.out << real.err;
   EXPECT_FALSE(game.exists(".user.maz.nightjob-new"));
   EXPECT_FALSE(game.exists(".daily2.fil.nightjob-new"));
+  EXPECT_FALSE(game.exists(".user.bak.nightjob-new"));
 }
 
 // Where the file system itself ignores case (exFAT; CI runs these suites
