@@ -25,7 +25,7 @@ std::size_t readPiece(Platform& platform, int fd, off_t offset, Piece& piece, co
   while (filled < piece.size()) {
     SysResult got =
         platform.pread(fd, piece.data() + filled, piece.size() - filled, offset + static_cast<off_t>(filled));
-    if (got.failed()) raiseRefused(transferFailure, name, got.error, site);
+    if (got.failed()) raiseRefused(recordTransferFailure, name, got.error, site);
     if (got.value == 0) break;
     filled += static_cast<std::size_t>(got.value);
   }
@@ -47,15 +47,15 @@ BackupCopy::BackupCopy(Platform& platform, std::string rosterName, OpenDataFile 
   if (!opened.failed()) {
     OpenFile backup(platform_, static_cast<int>(opened.value));
     SysResult looked = platform_.fstat(backup.fd(), old_);
-    if (looked.failed()) raiseRefused(FailureNumber::PathFileAccessError, backupName_, looked.error, site);
+    if (looked.failed()) raiseRefused(recordTransferFailure, backupName_, looked.error, site);
     requireRegularFile(old_, backupName_, site);
   } else if (opened.error != ENOENT) {
-    raiseRefused(FailureNumber::PathFileAccessError, backupName_, opened.error, site);
+    raiseRefused(recordOpenFailure, backupName_, opened.error, site);
   }
   // Writable by the run whatever the old backup's bits, for the command
   // reopens it; the bits come at the check.
   SysResult made = createTemporary(platform_, temporary_, O_RDWR, 0600);
-  if (made.failed()) raiseRefused(FailureNumber::PathFileAccessError, backupName_, made.error, site);
+  if (made.failed()) raiseRefused(recordCreateFailure, backupName_, made.error, site);
   copy_ = OpenFile(platform_, static_cast<int>(made.value));
 }
 

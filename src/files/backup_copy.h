@@ -28,9 +28,10 @@ inline constexpr std::string_view kCopyCommand = "cp /dev/fd/3 /dev/fd/4";
 class BackupCopy {
  public:
   // Asks that an existing backup may be written, as cp would write into
-  // it, and makes the new file beside it: "Path/File access error" naming
-  // the backup when it may not be written or the directory takes no new
-  // entry.
+  // it, and makes the new file beside it; a refusal of either is the
+  // failure of opening or creating a record file (an access error, for a
+  // read-only backup or a directory that takes no new entry), naming the
+  // backup.
   BackupCopy(Platform& platform, std::string rosterName, OpenDataFile roster, std::string backupName,
              const CallSite& site);
   ~BackupCopy();

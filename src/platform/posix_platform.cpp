@@ -529,6 +529,12 @@ class PosixPlatform final : public Platform {
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::vector<int>& passed) override {
     std::vector<char*> argv = argumentVector(arguments);
+    // Made before the signals are ignored: until the program starts, they
+    // end the run as anywhere else.
+    PassedDescriptors given(passed);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    given.giveIn(actions);
 
     // As system(3) does: the run ignores SIGINT and SIGQUIT while it waits,
     // and the command gets their default actions.
@@ -549,11 +555,6 @@ class PosixPlatform final : public Platform {
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    PassedDescriptors given(passed);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    given.giveIn(actions);
 
     // glibc's posix_spawn reports a failed exec as its result, which tells
     // a shell that could not be executed from one that ran.
