@@ -27,8 +27,8 @@ int handOver(Platform& platform, Directory& names, std::string_view name, const 
   // Another name of the file may be anyone's way into root's own files;
   // the run meets it unchanged, and the operator learns why.
   if (entry->info.type == EntryType::Regular && entry->info.owner == 0 && entry->info.links > 1) {
-    sayOnStandardError(platform, entry->name + ": not handed over to the directory's owner: " +
-                                     std::to_string(entry->info.links) + " links");
+    warnOnStandardError(platform, entry->name + ": not handed over to the directory's owner: " +
+                                      std::to_string(entry->info.links) + " links");
   }
   if (!leftByRoot(entry->info)) return 0;
   SysResult opened = platform.open(entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
@@ -67,7 +67,8 @@ std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, cons
   if (platform.effectiveUser() != 0) return std::nullopt;
   if (directory.owner == 0) {
     if ((directory.mode & 022) == 0) return std::nullopt;
-    return StartRefusal{".: owned by root but writable by others; run it as the game's user"};
+    std::string_view writers = (directory.mode & 020) != 0 ? "its group or others" : "others";
+    return StartRefusal{".: owned by root but writable by " + std::string(writers) + "; run it as the game's user"};
   }
   auto cannot = [&](const std::string& reason) {
     return StartRefusal{"cannot take the identity of the directory's owner (uid " + std::to_string(directory.owner) +

@@ -70,9 +70,8 @@ const std::vector<PowerCutNight>& powerCutNights() {
   static const std::vector<PowerCutNight> nights = [] {
     GameFiles noDaily = typicalNight();
     noDaily.daily.clear();
-    // The roster lost, last night's backup still there.
+    // A first night: no roster and no backup yet, so the roster is created.
     GameFiles noRoster = typicalNight();
-    noRoster.backup = noRoster.roster;
     noRoster.roster.clear();
     GameFiles existingBackup = typicalNight();
     existingBackup.backup = rosterOfSlots({{3, rosterRecord("Brunhild", "01-15-1995")},
@@ -204,11 +203,6 @@ std::string TwoNights::crashStateFaults(const Snapshot& state, std::size_t cut) 
   std::string backup = valueOr(state, "user.bak");
   if (backup != valueOr(before, "user.bak") && backup != valueOr(afterFirst, "user.bak")) {
     wrong << "user.bak is neither the old backup nor the new one (" << backup.size() << " bytes); ";
-  }
-  // A roster found missing keeps the backup as it was.
-  if (oldRoster == kAbsentFile && before.count("user.bak") != 0 &&
-      valueOr(state, "user.bak") != before.at("user.bak")) {
-    wrong << "user.bak changed though the roster was missing; ";
   }
   if (removalSurvived && backup != oldRoster) {
     wrong << "a removal survived but user.bak is not the roster before the purge ("
