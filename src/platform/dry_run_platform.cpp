@@ -428,7 +428,8 @@ SysResult DryRunPlatform::runProgram(const std::string& program, const std::vect
 }
 
 SysResult DryRunPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                            const std::vector<int>& passed, const ProgramOutput&) {
+                                            const std::vector<std::string>&, const std::vector<int>& passed,
+                                            const ProgramOutput&) {
   return runProgram(program, arguments, passed);
 }
 

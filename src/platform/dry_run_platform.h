@@ -85,7 +85,8 @@ class DryRunPlatform final : public ForwardingPlatform {
                        const std::vector<int>& passed) override;
   // The same checks as runProgram: nothing runs, so nothing is written.
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<int>& passed, const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const std::vector<int>& passed,
+                              const ProgramOutput& output) override;
 
  private:
   // A regular file as the overlay holds it.

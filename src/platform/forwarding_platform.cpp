@@ -78,8 +78,9 @@ SysResult ForwardingPlatform::runProgram(const std::string& program, const std::
   return target_.runProgram(program, arguments, passed);
 }
 SysResult ForwardingPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                                const std::vector<std::string>& environment,
                                                 const std::vector<int>& passed, const ProgramOutput& output) {
-  return target_.runRelayedProgram(program, arguments, passed, output);
+  return target_.runRelayedProgram(program, arguments, environment, passed, output);
 }
 void ForwardingPlatform::onTerminatingSignal(void (*handler)(int signal)) { target_.onTerminatingSignal(handler); }
 void ForwardingPlatform::dieBySignal(int signal) {

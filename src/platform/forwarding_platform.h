@@ -67,7 +67,8 @@ class ForwardingPlatform : public Platform {
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::vector<int>& passed) override;
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<int>& passed, const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const std::vector<int>& passed,
+                              const ProgramOutput& output) override;
   void onTerminatingSignal(void (*handler)(int signal)) override;
   [[noreturn]] void dieBySignal(int signal) override;
 

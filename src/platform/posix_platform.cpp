@@ -19,8 +19,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
 
 #include "platform/platform.h"
+#include "platform/spawn_settings.h"
+#include "platform/waited_command.h"
 
 extern char** environ;
 
@@ -79,51 +83,75 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
 // processes, whatever it means for files.
 int startError(int spawnError) { return spawnError == EAGAIN ? ENOMEM : spawnError; }
 
-// The process group of a relayed program while the run waits for it; 0
-// when there is none. Read in a signal handler.
-std::atomic<pid_t> relayedGroup{0};
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-
-// SIGINT and SIGQUIT while a relayed program runs: in a session of its
-// own, it no longer has them from the terminal.
-void passOn(int signal) {
-  int saved = errno;
-  if (pid_t group = relayedGroup.load(); group > 0) (void)::kill(-group, signal);
-  errno = saved;
+// The first of the errnos that is not 0, or 0.
+int firstError(std::initializer_list<int> errors) {
+  for (int error : errors) {
+    if (error != 0) return error;
+  }
+  return 0;
 }
 
-sigset_t passedOnSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGQUIT);
-  return signals;
-}
-
-// SIGINT and SIGQUIT sent on to the group of `child` for the object's
+// SIGINT and SIGQUIT handled by `handler` (or SIG_IGN) for the object's
 // lifetime; the run's own actions for them come back with its end.
-class SignalsPassedOn {
+class InterruptAndQuit {
  public:
-  explicit SignalsPassedOn(pid_t child) {
-    relayedGroup = child;
+  explicit InterruptAndQuit(void (*handler)(int)) {
     struct sigaction action {};
-    action.sa_handler = passOn;
-    action.sa_mask = passedOnSignals();
+    action.sa_handler = handler;
+    action.sa_mask = terminatingSignals();
     ::sigaction(SIGINT, &action, &oldInterrupt_);
     ::sigaction(SIGQUIT, &action, &oldQuit_);
   }
-  ~SignalsPassedOn() {
-    relayedGroup = 0;
+  ~InterruptAndQuit() {
     ::sigaction(SIGINT, &oldInterrupt_, nullptr);
     ::sigaction(SIGQUIT, &oldQuit_, nullptr);
   }
-  SignalsPassedOn(const SignalsPassedOn&) = delete;
-  SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+  InterruptAndQuit(const InterruptAndQuit&) = delete;
+  InterruptAndQuit& operator=(const InterruptAndQuit&) = delete;
 
  private:
   struct sigaction oldInterrupt_ {};
   struct sigaction oldQuit_ {};
 };
+
+// The terminating signals held back for the object's lifetime; before()
+// is the mask as it was, which the command is started with.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held = terminatingSignals();
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  const sigset_t& before() const { return before_; }
+
+ private:
+  sigset_t before_;
+};
+
+// Waits until the command has ended, leaving it unreaped; each stop of it
+// goes to WaitedCommand::stopped.
+void waitForEnd(pid_t child, WaitedCommand& waited) {
+  for (;;) {
+    siginfo_t info{};
+    long got = retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WSTOPPED | WNOWAIT); });
+    if (got < 0 || info.si_code != CLD_STOPPED) return;
+    // Taken from the queue, so the next wait sees what comes after.
+    (void)retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED); });
+    waited.stopped(info.si_status);
+  }
+}
+
+// Reaps the ended command: its wait status.
+int reaped(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
 
 // The read end of a pipe whose write end a relayed program gets; both ends
 // are closed with the object, the write end as soon as the program has it.
@@ -159,43 +187,6 @@ class RelayPipe {
 
   int read_ = -1;
   int write_ = -1;
-  int error_ = 0;
-};
-
-// The descriptors a program is given as 3, 4, ...: each is first copied
-// above every number they go to, so giving one never overwrites another
-// still to be given. The copies close with the object.
-class PassedDescriptors {
- public:
-  explicit PassedDescriptors(const std::vector<int>& passed) {
-    int above = kFirst + static_cast<int>(passed.size());
-    for (int fd : passed) {
-      int copy = static_cast<int>(::fcntl(fd, F_DUPFD_CLOEXEC, above));
-      if (copy < 0) {
-        error_ = errno;
-        return;
-      }
-      copies_.push_back(copy);
-    }
-  }
-  ~PassedDescriptors() {
-    for (int copy : copies_) (void)::close(copy);
-  }
-  PassedDescriptors(const PassedDescriptors&) = delete;
-  PassedDescriptors& operator=(const PassedDescriptors&) = delete;
-
-  int error() const { return error_; }
-  // Adds the giving of each to the program's file actions.
-  void giveIn(posix_spawn_file_actions_t& actions) const {
-    for (std::size_t i = 0; i < copies_.size(); ++i)
-      posix_spawn_file_actions_adddup2(&actions, copies_[i], kFirst + static_cast<int>(i));
-  }
-  // The lowest number that none of them is given as.
-  int end() const { return kFirst + static_cast<int>(copies_.size()); }
-
- private:
-  static constexpr int kFirst = STDERR_FILENO + 1;
-  std::vector<int> copies_;
   int error_ = 0;
 };
 
@@ -258,6 +249,15 @@ void relayUntilEnded(RelayPipe& out, RelayPipe& err, pid_t child, const ProgramO
   // Both pipes closed: the program may still run, as a command without output would.
   siginfo_t info{};
   (void)retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT); });
+}
+
+// The run's handler of the terminating signals, called once the waited
+// command is dead.
+std::atomic<void (*)(int)> runsHandler{nullptr};
+
+void endingBySignal(int signal) {
+  killWaitedCommand();
+  runsHandler.load()(signal);
 }
 
 class PosixPlatform final : public Platform {
@@ -502,6 +502,9 @@ class PosixPlatform final : public Platform {
     if (found == nullptr && (error == 0 || error == ENOENT || error == ESRCH)) return {0, 0};
     if (error != 0) return {-1, error};
     account.group = entry.pw_gid;
+    account.name = entry.pw_name;
+    account.home = entry.pw_dir != nullptr ? entry.pw_dir : "";
+    account.shell = entry.pw_shell != nullptr ? entry.pw_shell : "";
     int count = 32;
     for (;;) {
       account.groups.resize(static_cast<std::size_t>(count));
@@ -529,119 +532,75 @@ class PosixPlatform final : public Platform {
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::vector<int>& passed) override {
     std::vector<char*> argv = argumentVector(arguments);
-    // Made before the signals are ignored: until the program starts, they
-    // end the run as anywhere else.
+    // Asked and copied before SIGINT and SIGQUIT are ignored: until then
+    // they end the run.
+    int terminal = foregroundStream();
     PassedDescriptors given(passed);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    given.giveIn(actions);
-
-    // As system(3) does: the run ignores SIGINT and SIGQUIT while it waits,
-    // and the command gets their default actions.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInterrupt {
-    }, oldQuit{};
-    ::sigaction(SIGINT, &ignore, &oldInterrupt);
-    ::sigaction(SIGQUIT, &ignore, &oldQuit);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    // glibc's posix_spawn reports a failed exec as its result, which tells
-    // a shell that could not be executed from one that ran.
-    pid_t child = 0;
-    int spawnError = given.error();
-    if (spawnError == 0)
-      spawnError = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-
-    SysResult result;
-    if (spawnError != 0) {
-      result = {-1, startError(spawnError)};
-    } else {
-      int status = 0;
-      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      result = {status, 0};
+    // As system(3) does while it waits.
+    InterruptAndQuit ignoring(SIG_IGN);
+    std::optional<WaitedCommand> waited;
+    {
+      SignalsHeld held;
+      SpawnedDescriptors descriptors(given);
+      SpawnAttributes attributes(held.before(), SpawnAttributes::Own::Group);
+      // glibc's posix_spawn reports a failed exec as its result, which
+      // tells a shell that could not be executed from one that ran.
+      pid_t child = 0;
+      int spawnError = firstError({given.error(), descriptors.error(), attributes.error()});
+      if (spawnError == 0)
+        spawnError = ::posix_spawn(&child, program.c_str(), descriptors.get(), attributes.get(), argv.data(), environ);
+      if (spawnError != 0) return {-1, startError(spawnError)};
+      waited.emplace(child, terminal);
     }
-    ::sigaction(SIGINT, &oldInterrupt, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit, nullptr);
-    return result;
+    pid_t child = waited->group();
+    waitForEnd(child, *waited);
+    waited.reset();
+    return {reaped(child), 0};
   }
 
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<int>& passed, const ProgramOutput& output) override {
+                              const std::vector<std::string>& environment, const std::vector<int>& passed,
+                              const ProgramOutput& output) override {
     std::vector<char*> argv = argumentVector(arguments);
+    std::vector<char*> envp = argumentVector(environment);
     RelayPipe out;
     RelayPipe err;
     PassedDescriptors given(passed);
-    for (int error : {out.error(), err.error(), given.error()}) {
-      if (error != 0) return {-1, error};
-    }
+    if (int error = firstError({out.error(), err.error(), given.error()})) return {-1, error};
 
-    // Nothing of the run's but the two pipes and what it passes:
-    // descriptors 0 to 2 made afresh, every other one closed, whether
-    // close-on-exec or not.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.writeEnd(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.writeEnd(), STDERR_FILENO);
-    given.giveIn(actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, given.end());
-
-    // SIGINT and SIGQUIT are held until the handler knows the program's
-    // group, so none that comes at its start is lost; the program gets the
-    // run's own mask and their default actions, in a session of its own.
-    sigset_t passedOn = passedOnSignals();
-    sigset_t mask;
-    ::sigprocmask(SIG_BLOCK, &passedOn, &mask);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults = passedOn;
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-
-    pid_t child = 0;
-    int spawnError = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    // Only the program may hold the write ends, so the pipes close with it.
-    out.closeWrite();
-    err.closeWrite();
-    if (spawnError != 0) {
-      ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-      return {-1, startError(spawnError)};
-    }
-
+    std::optional<WaitedCommand> waited;
+    std::optional<InterruptAndQuit> passing;
     {
-      SignalsPassedOn passing(child);
-      ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-      relayUntilEnded(out, err, child, output);
+      // SIGINT and SIGQUIT among the signals held until the handlers know
+      // the command's group, so none that comes at its start is lost.
+      SignalsHeld held;
+      SpawnedDescriptors descriptors(out.writeEnd(), err.writeEnd(), given);
+      SpawnAttributes attributes(held.before(), SpawnAttributes::Own::Session);
+      pid_t child = 0;
+      int spawnError = descriptors.error() != 0 ? descriptors.error() : attributes.error();
+      if (spawnError == 0)
+        spawnError =
+            ::posix_spawn(&child, program.c_str(), descriptors.get(), attributes.get(), argv.data(), envp.data());
+      // Only the command may hold the write ends, so the pipes close with it.
+      out.closeWrite();
+      err.closeWrite();
+      if (spawnError != 0) return {-1, startError(spawnError)};
+      waited.emplace(child, -1);
+      // In a session of its own, the command no longer has them from the terminal.
+      passing.emplace(passOnToWaitedCommand);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return {status, 0};
+    pid_t child = waited->group();
+    relayUntilEnded(out, err, child, output);
+    passing.reset();
+    waited.reset();
+    return {reaped(child), 0};
   }
 
   void onTerminatingSignal(void (*handler)(int signal)) override {
+    runsHandler = handler;
     struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
+    action.sa_handler = endingBySignal;
+    action.sa_mask = terminatingSignals();
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &action, nullptr);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

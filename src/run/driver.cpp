@@ -41,7 +41,7 @@ int maintenanceRunIn(Platform& platform, const std::string& directory, DryRunRec
   }
   Services services(platform, *start.console, dryRun);
   services.workingDirectory = start.directory;
-  services.commandStreams = start.commandStreams;
+  services.command = start.command;
   return endingAtFailure([&] { return maintenanceRun(services); },
                          [&](const RunFailure& failure) { return failureEnd(services, failure); });
 }

@@ -63,7 +63,7 @@ std::optional<std::string> handOverRootsFiles(Platform& platform, const FileInfo
 }  // namespace
 
 std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
-                                                        RootsFiles rootsFiles) {
+                                                        RootsFiles rootsFiles, Account* taken) {
   if (platform.effectiveUser() != 0) return std::nullopt;
   if (directory.owner == 0) {
     if ((directory.mode & 022) == 0) return std::nullopt;
@@ -85,8 +85,9 @@ std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, cons
   }
   // Exactly what the owner logs in with: the directory's own group is never
   // taken, so a directory left as owner:root gives the run no root group.
-  SysResult taken = platform.setIdentity(account.groups, account.group, directory.owner);
-  if (taken.failed()) return cannot(errorText(taken.error));
+  SysResult switched = platform.setIdentity(account.groups, account.group, directory.owner);
+  if (switched.failed()) return cannot(errorText(switched.error));
+  if (taken != nullptr) *taken = account;
   return std::nullopt;
 }
 

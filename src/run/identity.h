@@ -17,8 +17,9 @@ namespace nightjob {
 // others may write refuses. Any other user, and root in a directory that
 // only root may write, go on as they are. With RootsFiles::Kept (--list,
 // which changes nothing) no owner is changed: the identity alone is taken.
+// The account whose identity was taken goes to `taken` when that is given.
 enum class RootsFiles { HandedOver, Kept };
 std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
-                                                        RootsFiles rootsFiles);
+                                                        RootsFiles rootsFiles, Account* taken = nullptr);
 
 }  // namespace nightjob

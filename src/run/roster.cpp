@@ -25,6 +25,11 @@ void refuseLostRoster(Directory& directory, const CallSite& probeSite) {
                                      std::string(kRosterFile) + ") or remove " + name + " to start an empty roster"});
 }
 
+// The end of a copy command's output that was not relayed.
+std::string droppedOutputLine(std::size_t dropped) {
+  return "nightjob: the copy command wrote " + std::to_string(dropped) + " bytes more; they are not shown\n";
+}
+
 }  // namespace
 
 bool isVacant(const RosterRecord& record) { return firstCharacters(fieldAsText(record.name()), 4) == kVacantPrefix; }
@@ -72,8 +77,9 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   OpenDataFile rosterFile = openDataFileToRead(services.platform, roster.name, openSite);
   requireWholeRoster(rosterFile.info.size, roster.name, openSite);
   BackupCopy newBackup(services.platform, roster.name, std::move(rosterFile), backupName, CallSite::current());
-  runShellCommand(services.platform, services.console, directory, copy, services.commandStreams,
-                  newBackup.descriptors());
+  std::size_t dropped =
+      runShellCommand(services.platform, services.console, directory, copy, services.command, newBackup.descriptors());
+  if (dropped > 0) services.operatorLines.warn(droppedOutputLine(dropped));
   // A dry run runs no command: its copy is made in the overlay instead.
   CallSite checkSite = CallSite::current();
   if (services.dryRun != nullptr) newBackup.copyWithoutCommand(checkSite);

@@ -47,7 +47,7 @@ struct Services {
   // once the files are, so a key prompt left waiting keeps no run out.
   WorkingDirectory workingDirectory;
   // Relayed once start-up has taken the directory owner's identity.
-  CommandStreams commandStreams = CommandStreams::Inherited;
+  CommandHolding command;
 };
 
 }  // namespace nightjob

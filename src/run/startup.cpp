@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/replacement.h"
+#include "run/command_environment.h"
 #include "run/directory_lock.h"
 #include "run/identity.h"
 #include "run/run_files.h"
@@ -52,9 +53,12 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   if (auto refusal = openWorkingDirectory(platform, run.directory)) return refusal;
   int terminalInput = openOutputTerminal(platform);
   bool root = platform.effectiveUser() == 0;
-  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info, RootsFiles::HandedOver)) return refusal;
+  Account owner;
+  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info, RootsFiles::HandedOver, &owner))
+    return refusal;
   // The owner may trace and signal what the run starts from now on.
-  if (root && platform.effectiveUser() != 0) run.commandStreams = CommandStreams::Relayed;
+  if (root && platform.effectiveUser() != 0)
+    run.command = {CommandStreams::Relayed, ownersCommandEnvironment(owner, platform.environment())};
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
   for (std::string_view replaced : {kDailyFile, kRosterFile, kBackupFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);

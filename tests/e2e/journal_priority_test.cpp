@@ -115,5 +115,18 @@ TEST(Journal, ARootFileNotHandedOverIsAWarning) {
   EXPECT_TRUE(journal.written.ends_with("\r\n<3>nightjob: limit.fil: Permission denied\n")) << journal.written;
 }
 
+TEST(Journal, OutputTheCopyCommandWroteBeyondWhatIsShownIsAWarning) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root relays the command's output";
+  TempDir game;
+  populateGame(game, GameKind::Typical);
+  RunOptions options = gameRunOptions();
+  useShell(game, "shell", "yes | head -c 70000", options);
+  giveAll(game.path(), 65534, 65534);
+  JournalRun journal = runUnderJournal(game, Journal::StandardError, options);
+  EXPECT_EQ(journal.exitStatus, 0) << journal.written;
+  EXPECT_NE(journal.written.find("y\ny\n<4>nightjob: the copy command wrote 4464 bytes more; they are not shown\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace nightjob::testing

@@ -201,9 +201,10 @@ SysResult FaultPlatform::runProgram(const std::string& program, const std::vecto
 }
 
 SysResult FaultPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                           const std::vector<int>& passed, const ProgramOutput& output) {
+                                           const std::vector<std::string>& environment, const std::vector<int>& passed,
+                                           const ProgramOutput& output) {
   if (int error = enter("runRelayedProgram", program)) return failedWith(error);
-  return FakePlatform::runRelayedProgram(program, arguments, passed, output);
+  return FakePlatform::runRelayedProgram(program, arguments, environment, passed, output);
 }
 
 }  // namespace nightjob::testing

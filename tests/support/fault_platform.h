@@ -97,7 +97,8 @@ class FaultPlatform final : public FakePlatform {
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::vector<int>& passed) override;
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<int>& passed, const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const std::vector<int>& passed,
+                              const ProgramOutput& output) override;
 
  private:
   struct OneFault {
