@@ -50,6 +50,8 @@ SysResult ForwardingPlatform::readLinkAt(int directory, const std::string& name,
 }
 SysResult ForwardingPlatform::changeDirectoryTo(int fd) { return target_.changeDirectoryTo(fd); }
 SysResult ForwardingPlatform::currentDirectory(std::string& path) { return target_.currentDirectory(path); }
+SysResult ForwardingPlatform::onFuseFileSystem(int fd) { return target_.onFuseFileSystem(fd); }
+SysResult ForwardingPlatform::readMountTable(std::string& table) { return target_.readMountTable(table); }
 
 LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
 timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }

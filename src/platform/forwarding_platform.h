@@ -45,6 +45,8 @@ class ForwardingPlatform : public Platform {
   SysResult readLinkAt(int directory, const std::string& name, std::string& target) override;
   SysResult changeDirectoryTo(int fd) override;
   SysResult currentDirectory(std::string& path) override;
+  SysResult onFuseFileSystem(int fd) override;
+  SysResult readMountTable(std::string& table) override;
 
   LocalTime localTime() override;
   timespec fileSystemClock() override;

@@ -72,6 +72,9 @@ struct TerminalSize {
   int columns = 0;
 };
 
+// The most of the mount table that is read: some thousands of mounts.
+inline constexpr std::size_t kMostMountTableBytes = 4U << 20;
+
 // The only door to the operating system: files, clock, terminal and
 // processes. Every call is a thin wrapper of one POSIX call (or a small
 // fixed group of them) and reports errno instead of interpreting it, so a
@@ -129,6 +132,13 @@ class Platform {
   virtual SysResult changeDirectoryTo(int fd) = 0;
   // getcwd(3): the absolute path of the current directory, into `path`.
   virtual SysResult currentDirectory(std::string& path) = 0;
+  // Whether the file open on `fd` is on a FUSE file system (fstatfs(2) and
+  // FUSE's magic number, both Linux's): value 1 when it is, else 0.
+  virtual SysResult onFuseFileSystem(int fd) = 0;
+  // The process's mount table, /proc/self/mountinfo (Linux's), into
+  // `table`: EFBIG once it holds more than kMostMountTableBytes, so a table
+  // of any size costs a bounded read.
+  virtual SysResult readMountTable(std::string& table) = 0;
 
   // Clock.
   virtual LocalTime localTime() = 0;

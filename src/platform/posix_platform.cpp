@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,8 +37,13 @@ SysResult resultOf(long value) {
   return {value, 0};
 }
 
-// A file system that makes no hard links refuses link(2) with one of these.
-bool refusesLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+// A file system that makes no hard links refuses link(2) with one of these;
+// sshfs, to a server without them, says EACCES. A refusal of another kind
+// is met again by the lookup and rename that stand in for the link.
+bool refusesLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EACCES; }
+
+// statfs(2)'s f_type of every FUSE file system, fuseblk's too.
+constexpr long kFuseMagic = 0x65735546;
 
 // Retries a call that a signal interrupted before it did anything.
 template <typename Call>
@@ -414,6 +420,33 @@ class PosixPlatform final : public Platform {
     path = absolute;
     std::free(absolute);
     return {};
+  }
+
+  SysResult onFuseFileSystem(int fd) override {
+    struct statfs fs {};
+    if (retrying([&] { return ::fstatfs(fd, &fs); }) < 0) return {-1, errno};
+    return {fs.f_type == kFuseMagic ? 1 : 0, 0};
+  }
+
+  SysResult readMountTable(std::string& table) override {
+    table.clear();
+    SysResult opened = open("/proc/self/mountinfo", O_RDONLY, 0);
+    if (opened.failed()) return opened;
+    int fd = static_cast<int>(opened.value);
+    SysResult result;
+    char piece[65536];
+    for (;;) {
+      result = read(fd, piece, sizeof piece);
+      if (result.failed() || result.value == 0) break;
+      if (table.size() + static_cast<std::size_t>(result.value) > kMostMountTableBytes) {
+        result = {-1, EFBIG};
+        break;
+      }
+      table.append(piece, static_cast<std::size_t>(result.value));
+    }
+    (void)::close(fd);
+    if (result.failed()) return result;
+    return {static_cast<long>(table.size()), 0};
   }
 
   timespec fileSystemClock() override {

@@ -9,6 +9,7 @@
 #include "files/directory.h"
 #include "files/open_file.h"
 #include "platform/refusal.h"
+#include "run/fuse_mount.h"
 #include "run/run_files.h"
 
 namespace nightjob {
@@ -60,11 +61,24 @@ std::optional<std::string> handOverRootsFiles(Platform& platform, const FileInfo
   return std::nullopt;
 }
 
+// A FUSE file system shows whatever owners and modes the user who mounted
+// it says, so a directory there is that user's: gives the refusal when it
+// is not root's, or when it cannot be told whose it is.
+std::optional<StartRefusal> refuseAUsersOwnMount(Platform& platform, const WorkingDirectory& working) {
+  std::string unknown;
+  std::optional<uid_t> user = ownersWordOf(platform, working.fd, working.info.device, unknown);
+  if (!user) return StartRefusal{".: " + unknown + "; run it as the game's user"};
+  if (*user == 0) return std::nullopt;
+  return StartRefusal{".: on a file system that uid " + std::to_string(*user) + " mounted; run it as that user"};
+}
+
 }  // namespace
 
-std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
+std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const WorkingDirectory& working,
                                                         RootsFiles rootsFiles, Account* taken) {
   if (platform.effectiveUser() != 0) return std::nullopt;
+  if (auto refusal = refuseAUsersOwnMount(platform, working)) return refusal;
+  const FileInfo& directory = working.info;
   if (directory.owner == 0) {
     if ((directory.mode & 022) == 0) return std::nullopt;
     std::string_view writers = (directory.mode & 020) != 0 ? "its group or others" : "others";

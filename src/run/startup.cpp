@@ -54,7 +54,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   int terminalInput = openOutputTerminal(platform);
   bool root = platform.effectiveUser() == 0;
   Account owner;
-  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info, RootsFiles::HandedOver, &owner))
+  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory, RootsFiles::HandedOver, &owner))
     return refusal;
   // The owner may trace and signal what the run starts from now on.
   if (root && platform.effectiveUser() != 0)
@@ -68,7 +68,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
 std::optional<StartRefusal> startListing(Platform& platform, const std::string& directory, WorkingDirectory& working) {
   if (auto refusal = enterDirectory(platform, directory)) return refusal;
   if (auto refusal = openWorkingDirectory(platform, working)) return refusal;
-  if (auto refusal = takeDirectoryOwnersIdentity(platform, working.info, RootsFiles::Kept)) return refusal;
+  if (auto refusal = takeDirectoryOwnersIdentity(platform, working, RootsFiles::Kept)) return refusal;
   return lockDirectory(platform, working.fd, LOCK_SH);
 }
 

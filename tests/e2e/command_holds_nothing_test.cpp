@@ -134,7 +134,46 @@ class Tools {
     return lines;
   }
 
-  TempDir dir;
+  TempDir dir{Reach::EveryUser};
+};
+
+// A FIFO of the tools held open for reading and writing from before the
+// run starts, so that neither the test nor the command ever waits in an
+// open for a partner that does not come (a run that fails before its
+// command would leave the test blocked for ever): what the command writes
+// waits to be read, and the command's open for reading finds a writer.
+class HeldFifo {
+ public:
+  explicit HeldFifo(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << path;
+  }
+  ~HeldFifo() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldFifo(const HeldFifo&) = delete;
+  HeldFifo& operator=(const HeldFifo&) = delete;
+
+  // The first line written to it, without its end; empty when the run ends
+  // first, or nothing comes within the bound of TmuxScreen::waitUntil.
+  std::string line(const std::future<RunResult>& run) const {
+    std::string got;
+    bool ended = false;
+    TmuxScreen::waitUntil([&] {
+      for (char byte = 0; ::read(fd_, &byte, 1) == 1;) {
+        if (byte == '\n') return ended = true;
+        got += byte;
+      }
+      return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    return ended ? got : "";
+  }
+
+  void write(const std::string& bytes) const {
+    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+ private:
+  int fd_;
 };
 
 // The record's descriptors: number -> target.
@@ -414,14 +453,10 @@ TEST_F(CommandOfRoot, SigintAndSigquitSentToTheRunReachTheCommand) {
         "sleep 100000 &\n"
         "wait $!\n"
         "exit 1");
-    tools.fifo("ready");
+    const HeldFifo ready(tools.fifo("ready"));
     auto run = std::async(std::launch::async, [&] { return runNightjob(dir.path(), tools.options()); });
-    std::string pid;
-    {
-      std::ifstream ready(tools.at("ready"));
-      std::getline(ready, pid);
-    }
-    ASSERT_FALSE(pid.empty());
+    const std::string pid = ready.line(run);
+    ASSERT_FALSE(pid.empty()) << "the command never said it was ready";
     ASSERT_EQ(::kill(std::stoi(pid), signal), 0);
     RunResult result = run.get();
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
@@ -446,7 +481,7 @@ TEST_F(CommandOfRoot, TheRunWaitsForTheCommandThatClosedItsOutput) {
   // The command closes its output and goes on until the test lets it
   // copy: the run waits for its end, not only for the pipes.
   Tools tools("echo $PPID > \"${0%/*}/run.pid\"; echo before; exec >&- 2>&-; read go < \"${0%/*}/go\"");
-  tools.fifo("go");
+  const HeldFifo go(tools.fifo("go"));
   auto run = std::async(std::launch::async, [&] { return runNightjob(game.path(), tools.options()); });
   // Let it copy only once the run is waiting for a process, or has gone
   // on without: a run that took the pipes' end for the command's would
@@ -460,10 +495,7 @@ TEST_F(CommandOfRoot, TheRunWaitsForTheCommandThatClosedItsOutput) {
     return waitingIn == "do_wait";
   });
   EXPECT_TRUE(waitingOrEnded);
-  {
-    std::ofstream go(tools.at("go"));
-    go << "go\n";
-  }
+  go.write("go\n");
   RunResult result = run.get();
   EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("before\n"), std::string::npos) << result.out;

@@ -74,7 +74,7 @@ class Tools {
     return options;
   }
 
-  TempDir dir;
+  TempDir dir{Reach::EveryUser};
 };
 
 // The typical game as an earlier root run leaves it in the game user's
@@ -253,7 +253,8 @@ TEST_F(RunAsRoot, AnEntrySwappedDuringTheHandOverIsNamedWhereItIsUsed) {
 }
 
 TEST_F(RunAsRoot, ADryRunTakesTheIdentityAndCountsWhatTheHandOverWouldGiveAsTheOwners) {
-  TempDir game;
+  // Beside the tools, on their file system: a second link of limit.fil goes there.
+  TempDir game{Reach::EveryUser};
   prepareGameOfAnotherUser(game);
   Tools tools;
   // Root's limit.fil that only root may read: the hand-over would make it
