@@ -101,7 +101,7 @@ void BackupCopy::place(Directory& directory, const CallSite& site) {
   // one as cp would have made it.
   if (replaces) platform_.fchown(copy_.fd(), old_.owner, old_.group);
   unsigned mode = replaces ? old_.mode : roster_.info.mode & 0777 & ~platform_.umask();
-  SysResult chmodded = platform_.fchmod(copy_.fd(), mode);
+  SysResult chmodded = giveTemporaryMode(platform_, copy_.fd(), mode);
   if (chmodded.failed()) raiseRefused(transferFailure, backupName_, chmodded.error, site);
   // From here the move cleans up after itself.
   placed_ = true;

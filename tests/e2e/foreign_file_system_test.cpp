@@ -86,6 +86,8 @@ TEST(FixedModes, ANightGoesOnWhereNoModeCanChangeAndFailsWhereTheModeIsWrong) {
     TempDir game;
     populateGame(game, GameKind::Typical);
     ASSERT_EQ(::chmod((game / "daily2.fil").c_str(), c.dailyMode), 0);
+    // The new backup, made 0600, has the old one's mode already.
+    ASSERT_EQ(::chmod((game / "user.bak").c_str(), 0600), 0);
     const std::string daily = game.read("daily2.fil");
     RunResult night = runTraced(game.path(), {std::string("inject=fchmod:error=") + c.error}, gameRunOptions());
     EXPECT_FALSE(game.exists(".daily2.fil.nightjob-new"));

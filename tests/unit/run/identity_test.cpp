@@ -1,5 +1,6 @@
 #include "run/identity.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -65,12 +66,19 @@ class HandOver : public ::testing::Test {
     for (const char* name : {"daily2.fil", "limit.fil", "user.maz", "user.bak", "spare"}) dir.write(name, name);
   }
 
+  // The directory as start-up opened it, as the owner's.
   std::optional<StartRefusal> takeIdentity() {
-    FileInfo directory;
-    directory.owner = kOwner;
-    directory.group = kGroup;
-    return takeDirectoryOwnersIdentity(platform, directory, RootsFiles::HandedOver);
+    working.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_FALSE(posixPlatform().fstat(working.fd, working.info).failed());
+    working.info.owner = kOwner;
+    working.info.group = kGroup;
+    std::optional<StartRefusal> refusal = takeDirectoryOwnersIdentity(platform, working, RootsFiles::HandedOver);
+    ::close(working.fd);
+    working.fd = -1;
+    return refusal;
   }
+
+  WorkingDirectory working;
 
   TempDir dir;
   InDirectory inside{dir.path()};
