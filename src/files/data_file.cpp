@@ -6,25 +6,6 @@
 namespace nightjob {
 namespace {
 
-// Checks the file just opened as a regular file; see checkOpenDataFile.
-FileInfo checkOpenRegularFile(Platform& platform, const OpenFile& file, const std::string& name, bool bounded,
-                              const CallSite& site) {
-  FileInfo info;
-  SysResult looked = platform.fstat(file.fd(), info);
-  if (looked.failed()) raiseRefused(transferFailure, name, looked.error, site);
-  requireRegularFile(info, name, site);
-  if (bounded) requireDataFileSize(info.size, name, site);
-  return info;
-}
-
-OpenDataFile openToRead(Platform& platform, const std::string& storedName, bool bounded, const CallSite& site) {
-  SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseRefused(openFailure, storedName, opened.error, site);
-  OpenDataFile data{OpenFile(platform, static_cast<int>(opened.value)), {}};
-  data.info = checkOpenRegularFile(platform, data.file, storedName, bounded, site);
-  return data;
-}
-
 // What an entry that is not a regular file is, for its refusal.
 std::string_view kindOf(EntryType type) {
   switch (type) {
@@ -73,15 +54,20 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
 }
 
 FileInfo checkOpenDataFile(Platform& platform, const OpenFile& file, const std::string& name, const CallSite& site) {
-  return checkOpenRegularFile(platform, file, name, true, site);
+  FileInfo info;
+  SysResult looked = platform.fstat(file.fd(), info);
+  if (looked.failed()) raiseRefused(transferFailure, name, looked.error, site);
+  requireRegularFile(info, name, site);
+  requireDataFileSize(info.size, name, site);
+  return info;
 }
 
 OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site) {
-  return openToRead(platform, storedName, true, site);
-}
-
-OpenDataFile openBackupToRead(Platform& platform, const std::string& storedName, const CallSite& site) {
-  return openToRead(platform, storedName, false, site);
+  SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
+  if (opened.failed()) raiseRefused(openFailure, storedName, opened.error, site);
+  OpenDataFile data{OpenFile(platform, static_cast<int>(opened.value)), {}};
+  data.info = checkOpenDataFile(platform, data.file, storedName, site);
+  return data;
 }
 
 }  // namespace nightjob

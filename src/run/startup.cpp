@@ -60,7 +60,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   if (root && platform.effectiveUser() != 0)
     run.command = {CommandStreams::Relayed, ownersCommandEnvironment(owner, platform.environment())};
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
-  for (std::string_view replaced : {kDailyFile, kRosterFile}) removeLeftoverTemporary(platform, replaced);
+  for (std::string_view replaced : {kDailyFile, kRosterFile, kBackupFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
 }
