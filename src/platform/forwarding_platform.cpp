@@ -51,7 +51,7 @@ SysResult ForwardingPlatform::readLinkAt(int directory, const std::string& name,
 SysResult ForwardingPlatform::changeDirectoryTo(int fd) { return target_.changeDirectoryTo(fd); }
 SysResult ForwardingPlatform::currentDirectory(std::string& path) { return target_.currentDirectory(path); }
 
-LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
+SysResult ForwardingPlatform::localTime(LocalTime& now) { return target_.localTime(now); }
 timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }
 void ForwardingPlatform::sleepMilliseconds(int milliseconds) { target_.sleepMilliseconds(milliseconds); }
 

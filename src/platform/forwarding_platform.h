@@ -46,7 +46,7 @@ class ForwardingPlatform : public Platform {
   SysResult changeDirectoryTo(int fd) override;
   SysResult currentDirectory(std::string& path) override;
 
-  LocalTime localTime() override;
+  SysResult localTime(LocalTime& now) override;
   timespec fileSystemClock() override;
   void sleepMilliseconds(int milliseconds) override;
 

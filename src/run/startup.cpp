@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/replacement.h"
+#include "run/clock_check.h"
 #include "run/directory_lock.h"
 #include "run/identity.h"
 #include "run/run_files.h"
@@ -56,6 +57,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   // The owner may trace and signal what the run starts from now on.
   if (root && platform.effectiveUser() != 0) run.commandStreams = CommandStreams::Relayed;
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
+  if (auto refusal = checkClock(platform)) return refusal;
   for (std::string_view replaced : {kDailyFile, kRosterFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
@@ -65,7 +67,8 @@ std::optional<StartRefusal> startListing(Platform& platform, const std::string& 
   if (auto refusal = enterDirectory(platform, directory)) return refusal;
   if (auto refusal = openWorkingDirectory(platform, working)) return refusal;
   if (auto refusal = takeDirectoryOwnersIdentity(platform, working.info, RootsFiles::Kept)) return refusal;
-  return lockDirectory(platform, working.fd, LOCK_SH);
+  if (auto refusal = lockDirectory(platform, working.fd, LOCK_SH)) return refusal;
+  return checkClock(platform);
 }
 
 }  // namespace nightjob
