@@ -25,6 +25,11 @@
 extern char** environ;
 
 namespace nightjob {
+
+// The build gives every system 64-bit offsets and times (see CMakeLists.txt):
+// a 3 GiB player file, a record offset and a clock past 2038 all fit.
+static_assert(sizeof(off_t) == 8, "off_t must hold 64 bits: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(time_t) == 8, "time_t must hold 64 bits: build with _TIME_BITS=64");
 namespace {
 
 SysResult resultOf(long value) {
