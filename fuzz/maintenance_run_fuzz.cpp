@@ -4,9 +4,10 @@
 // normally or with a failure end, and leaves the files as the run promises:
 // daily2.fil old or new and complete, every roster slot either as it was or
 // freed, player files gone only for freed slots (and the slot being freed),
-// user.bak a copy of the roster as it stood before the purge (or an older
-// backup kept when the roster had to be created), and no
-// temporary file behind.
+// user.bak a copy of the roster as it stood before the purge, and no
+// temporary file behind. A roster missing beside an older backup is a
+// failure that creates nothing and leaves that backup as it was; a
+// daily2.fil dated after today stops the run with nothing changed.
 //
 // Input: one byte of flags, three bytes of date, then the contents of
 // daily2.fil, limit.fil and user.maz, separated by "~~~\n".
@@ -130,11 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::FixedClockPlatform platform(now);
   std::unique_ptr<Console> console = std::make_unique<StreamConsole>(platform);
   bool normalEnd = false;
+  bool stopped = false;
   {
     Services services(platform, *console);
     try {
-      normalEnd = maintenanceRun(services) == 0;
-      if (!normalEnd) brokenPromise("a run end with a status other than 0");
+      int status = maintenanceRun(services);
+      normalEnd = status == 0;
+      stopped = status == 1;
+      if (!normalEnd && !stopped) brokenPromise("a run end with a status other than 0 or 1");
     } catch (const RunFailure& failure) {
       if (failureEnd(services, failure) != 1) brokenPromise("a failure end with a status other than 1");
     }
@@ -143,6 +147,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> after = entries();
   for (const std::string& name : after) {
     if (name.front() == '.') brokenPromise("a temporary file left behind", name);
+  }
+
+  // Nothing is made where the roster was lost; a stopped run changes nothing.
+  const bool oldBackup = (flags & kOldBackup) != 0;
+  if (!rosterBefore && oldBackup) {
+    if (normalEnd) brokenPromise("a run went on beside a lost roster's backup");
+    if (after.count("user.maz") != 0) brokenPromise("a roster created beside a lost roster's backup");
+  }
+  if (oldBackup && (!rosterBefore || stopped) && readFile("user.bak") != "an older backup") {
+    brokenPromise("the older backup changed");
+  }
+  if (stopped && (readFile(dailyName) != oldDaily || (rosterBefore && readFile("user.maz") != oldRoster))) {
+    brokenPromise("a stopped run changed a file");
   }
 
   // daily2.fil: the old file, the default one this run made, or a new one.
@@ -177,13 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brokenPromise("a normal end without user.maz");
   }
 
-  // user.bak: the roster as it stood before the purge, or, when the run had
-  // to create the roster, an older backup kept as it was.
+  // user.bak: the roster as it stood before the purge.
   if (normalEnd) {
     std::string expected = rosterBefore ? oldRoster : std::string();
-    if (!rosterBefore && (flags & kOldBackup) != 0) {
-      expected = "an older backup";
-    } else if (!rosterBefore) {
+    if (!rosterBefore) {
       for (int slot = 1; slot <= kSlots; ++slot) expected += vacant;
     }
     if (readFile("user.bak") != expected) brokenPromise("user.bak is not the roster before the purge");

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include "files/directory_flush.h"
 #include "files/letter_case.h"
 #include "files/refusal_failures.h"
@@ -15,12 +17,26 @@ void removeLeftoverTemporary(Platform& platform, std::string_view storedName) {
   platform.unlink(replacementNameFor(storedName));
 }
 
+namespace {
+
+// Whether the file just made may keep the mode it has after fchmod refused
+// it with `error`: it has `mode` already, or the file system fixes every
+// mode (exFAT's mount options: EPERM even for the file's owner; fusefat:
+// ENOSYS; EOPNOTSUPP elsewhere), so no file there gets another.
+bool modeMayStay(Platform& platform, int fd, int error, unsigned mode) {
+  if (error == EPERM || error == ENOSYS || error == EOPNOTSUPP) return true;
+  FileInfo info;
+  return !platform.fstat(fd, info).failed() && info.mode == mode;
+}
+
+}  // namespace
+
 SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode) {
   platform.unlink(temporary);  // left by an interrupted run, if there
   SysResult opened = platform.open(temporary, access | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (opened.failed()) return opened;
   SysResult chmodded = platform.fchmod(static_cast<int>(opened.value), mode);
-  if (chmodded.failed()) {
+  if (chmodded.failed() && !modeMayStay(platform, static_cast<int>(opened.value), chmodded.error, mode)) {
     platform.close(static_cast<int>(opened.value));
     platform.unlink(temporary);
     return chmodded;

@@ -29,8 +29,9 @@ void removeLeftoverTemporary(Platform& platform, std::string_view storedName);
 
 // Makes the temporary file of a replacement: a leftover of an interrupted
 // run is removed first, then the file is created exclusively, never through
-// a link, open for `access` and with the permission bits `mode`. value is
-// the descriptor; a failure leaves no temporary file.
+// a link, open for `access` and with the permission bits `mode` (unless the
+// file system changes no file's mode, as exFAT's mount options fix them).
+// value is the descriptor; a failure leaves no temporary file.
 SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode);
 
 // Flushes the temporary file open as `file` to disk, closes it and moves it

@@ -34,16 +34,18 @@ ShellCommand prepareShellCommand(Platform& platform, std::string_view command, c
   return ShellCommand{shell, std::string(command)};
 }
 
-void runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
-                     CommandStreams streams, const CallSite& site) {
+std::size_t runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
+                            const CommandHolding& holding, const CallSite& site) {
   std::vector<std::string> arguments{command.shell.program, "-c", command.text};
   console.beforeCommand();
   SysResult ran;
-  if (streams == CommandStreams::Relayed) {
+  std::size_t dropped = 0;
+  if (holding.streams == CommandStreams::Relayed) {
     RelayedOutput output(platform);
-    ran = platform.runRelayedProgram(command.shell.program, arguments,
+    ran = platform.runRelayedProgram(command.shell.program, arguments, holding.environment,
                                      [&](int stream, std::string_view bytes) { output.write(stream, bytes); });
     output.end();
+    dropped = output.dropped();
   } else {
     ran = platform.runProgram(command.shell.program, arguments);
   }
@@ -53,6 +55,7 @@ void runShellCommand(Platform& platform, Console& console, Directory& directory,
   // The command's own exit status is never looked at; only a shell that
   // could not be started fails.
   if (ran.failed()) raiseRefused(shellStartFailure, command.shell.name, ran.error, site);
+  return dropped;
 }
 
 std::string shellQuoted(std::string_view name) {

@@ -163,7 +163,9 @@ Text TextFile::readTextItem(const CallSite& site) {
   return *item;
 }
 
-float TextFile::readNumberItem(const CallSite& site) {
+float TextFile::readNumberItem(const CallSite& site) { return numberItemValue(readNumberItemAsRead(site), site); }
+
+Text TextFile::readNumberItemAsRead(const CallSite& site) {
   requireMode(ChannelMode::TextInput, site);
   ChannelSource source(platform_, channel_, site);
   std::optional<std::string> item = collectNumberItem(source);
@@ -174,7 +176,7 @@ float TextFile::readNumberItem(const CallSite& site) {
                  {channel_.storedName, std::string("no number before the end of the file") +
                                            (lineFeedsAlone ? "; its lines end in LF alone, not CR LF" : "")});
   }
-  return storeSingle(leadingNumberValue(*item, site), site);
+  return std::move(*item);
 }
 
 void TextFile::closeReplacement(const CallSite& site) {

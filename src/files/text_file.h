@@ -47,6 +47,9 @@ class TextFile {
   // "Input past end of file" when only blanks are left before the end.
   Text readTextItem(const CallSite& site = CallSite::current());
   float readNumberItem(const CallSite& site = CallSite::current());
+  // The next number item as read, its bytes not yet taken for a number
+  // (see numberItemValue); "Input past end of file" as for readNumberItem.
+  Text readNumberItemAsRead(const CallSite& site = CallSite::current());
 
   // Writes what is left in the buffer and closes the file; a replacement
   // is then moved into place. Nothing happens on a closed channel.

@@ -415,7 +415,7 @@ SysResult DryRunPlatform::runProgram(const std::string& program, const std::vect
 }
 
 SysResult DryRunPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                            const ProgramOutput&) {
+                                            const std::vector<std::string>&, const ProgramOutput&) {
   return runProgram(program, arguments);
 }
 

@@ -84,7 +84,7 @@ class DryRunPlatform final : public ForwardingPlatform {
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
   // The same checks as runProgram: nothing runs, so nothing is written.
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const ProgramOutput& output) override;
 
  private:
   // A regular file as the overlay holds it.

@@ -50,6 +50,8 @@ SysResult ForwardingPlatform::readLinkAt(int directory, const std::string& name,
 }
 SysResult ForwardingPlatform::changeDirectoryTo(int fd) { return target_.changeDirectoryTo(fd); }
 SysResult ForwardingPlatform::currentDirectory(std::string& path) { return target_.currentDirectory(path); }
+SysResult ForwardingPlatform::onFuseFileSystem(int fd) { return target_.onFuseFileSystem(fd); }
+SysResult ForwardingPlatform::readMountTable(std::string& table) { return target_.readMountTable(table); }
 
 SysResult ForwardingPlatform::localTime(LocalTime& now) { return target_.localTime(now); }
 timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }
@@ -77,8 +79,9 @@ SysResult ForwardingPlatform::runProgram(const std::string& program, const std::
   return target_.runProgram(program, arguments);
 }
 SysResult ForwardingPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                                const std::vector<std::string>& environment,
                                                 const ProgramOutput& output) {
-  return target_.runRelayedProgram(program, arguments, output);
+  return target_.runRelayedProgram(program, arguments, environment, output);
 }
 void ForwardingPlatform::onTerminatingSignal(void (*handler)(int signal)) { target_.onTerminatingSignal(handler); }
 void ForwardingPlatform::dieBySignal(int signal) {

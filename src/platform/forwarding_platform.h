@@ -45,6 +45,8 @@ class ForwardingPlatform : public Platform {
   SysResult readLinkAt(int directory, const std::string& name, std::string& target) override;
   SysResult changeDirectoryTo(int fd) override;
   SysResult currentDirectory(std::string& path) override;
+  SysResult onFuseFileSystem(int fd) override;
+  SysResult readMountTable(std::string& table) override;
 
   SysResult localTime(LocalTime& now) override;
   timespec fileSystemClock() override;
@@ -66,7 +68,7 @@ class ForwardingPlatform : public Platform {
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const ProgramOutput& output) override;
   void onTerminatingSignal(void (*handler)(int signal)) override;
   [[noreturn]] void dieBySignal(int signal) override;
 

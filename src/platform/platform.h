@@ -56,17 +56,24 @@ struct LocalTime {
   int hundredths = 0;
 };
 
-// What the account of a user id gives at login: its own group (pw_gid) and
-// its groups as initgroups(3) sets them, that group among them.
+// What the account of a user id gives at login: its own group (pw_gid),
+// its groups as initgroups(3) sets them, that group among them, and the
+// name, home and shell of its passwd entry.
 struct Account {
   gid_t group = 0;
   std::vector<gid_t> groups;
+  std::string name;   // pw_name
+  std::string home;   // pw_dir
+  std::string shell;  // pw_shell, as stored (empty for the system's default)
 };
 
 struct TerminalSize {
   int rows = 0;
   int columns = 0;
 };
+
+// The most of the mount table that is read: some thousands of mounts.
+inline constexpr std::size_t kMostMountTableBytes = 4U << 20;
 
 // The only door to the operating system: files, clock, terminal and
 // processes. Every call is a thin wrapper of one POSIX call (or a small
@@ -125,6 +132,13 @@ class Platform {
   virtual SysResult changeDirectoryTo(int fd) = 0;
   // getcwd(3): the absolute path of the current directory, into `path`.
   virtual SysResult currentDirectory(std::string& path) = 0;
+  // Whether the file open on `fd` is on a FUSE file system (fstatfs(2) and
+  // FUSE's magic number, both Linux's): value 1 when it is, else 0.
+  virtual SysResult onFuseFileSystem(int fd) = 0;
+  // The process's mount table, /proc/self/mountinfo (Linux's), into
+  // `table`: EFBIG once it holds more than kMostMountTableBytes, so a table
+  // of any size costs a bounded read.
+  virtual SysResult readMountTable(std::string& table) = 0;
 
   // Clock.
   // The local date and time (clock_gettime, then localtime_r); error is the
@@ -168,15 +182,19 @@ class Platform {
   // The environment strings of the process, as NAME=VALUE.
   virtual std::vector<std::string> environment() = 0;
   // Starts `program` with the arguments `arguments` (argv[0] included),
-  // inheriting the environment and the standard streams, and waits for it
-  // to end; SIGINT and SIGQUIT are ignored meanwhile, and they and SIGPIPE
-  // get their default actions in the child. value is the wait status.
-  // error is the errno of a failed start: of the exec when the program
-  // could not be executed, of the process creation when no process could
-  // be made (ENOMEM, also for a lack of processes).
+  // inheriting the environment and the standard streams, in a process
+  // group of its own, and waits for it to end. SIGINT and SIGQUIT are
+  // ignored meanwhile, and they and SIGPIPE get their default actions in
+  // the program. When the process's group is in the foreground of its
+  // terminal, the program's group is given the foreground until it ends,
+  // and a stop of the program from the terminal (^Z) stops the process too.
+  // value is the wait status. error is the errno of a failed start: of the
+  // exec when the program could not be executed, of the process creation
+  // when no process could be made (ENOMEM, also for a lack of processes).
   virtual SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
   // Starts `program` as runProgram does, but holding nothing of the
-  // process's: in a session of its own (no controlling terminal), standard
+  // process's: in a session of its own (no controlling terminal), with
+  // `environment` (NAME=VALUE strings) as its whole environment, standard
   // input on /dev/null, standard output and standard error on two pipes,
   // no other descriptor. What comes on the pipes goes to `output` as it is
   // read, until both close; once the program has ended, only what it left
@@ -185,10 +203,13 @@ class Platform {
   // program's process group. value is the wait status, error as for
   // runProgram (or of the pipes).
   virtual SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                      const ProgramOutput& output) = 0;
+                                      const std::vector<std::string>& environment, const ProgramOutput& output) = 0;
   // Calls `handler` with the signal number on SIGINT, SIGTERM, SIGHUP and
-  // SIGQUIT. SIGPIPE is ignored from then on: a console reader that goes
-  // away must not stop the run half way (writes to it just fail).
+  // SIGQUIT, once a program that runProgram or runRelayedProgram waits for
+  // has been killed with its whole process group (SIGKILL) and the
+  // terminal's foreground taken back: no program outlives the process.
+  // SIGPIPE is ignored from then on: a console reader that goes away must
+  // not stop the run half way (writes to it just fail).
   virtual void onTerminatingSignal(void (*handler)(int signal)) = 0;
   // Ends the process by `signal` as its default action would.
   [[noreturn]] virtual void dieBySignal(int signal) = 0;

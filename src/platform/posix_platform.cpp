@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,8 +20,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/platform.h"
+#include "platform/spawn_settings.h"
+#include "platform/waited_command.h"
 
 extern char** environ;
 
@@ -37,8 +41,13 @@ SysResult resultOf(long value) {
   return {value, 0};
 }
 
-// A file system that makes no hard links refuses link(2) with one of these.
-bool refusesLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+// A file system that makes no hard links refuses link(2) with one of these;
+// sshfs, to a server without them, says EACCES. A refusal of another kind
+// is met again by the lookup and rename that stand in for the link.
+bool refusesLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EACCES; }
+
+// statfs(2)'s f_type of every FUSE file system, fuseblk's too.
+constexpr long kFuseMagic = 0x65735546;
 
 // Retries a call that a signal interrupted before it did anything.
 template <typename Call>
@@ -84,51 +93,67 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
 // processes, whatever it means for files.
 int startError(int spawnError) { return spawnError == EAGAIN ? ENOMEM : spawnError; }
 
-// The process group of a relayed program while the run waits for it; 0
-// when there is none. Read in a signal handler.
-std::atomic<pid_t> relayedGroup{0};
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-
-// SIGINT and SIGQUIT while a relayed program runs: in a session of its
-// own, it no longer has them from the terminal.
-void passOn(int signal) {
-  int saved = errno;
-  if (pid_t group = relayedGroup.load(); group > 0) (void)::kill(-group, signal);
-  errno = saved;
-}
-
-sigset_t passedOnSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGQUIT);
-  return signals;
-}
-
-// SIGINT and SIGQUIT sent on to the group of `child` for the object's
+// SIGINT and SIGQUIT handled by `handler` (or SIG_IGN) for the object's
 // lifetime; the run's own actions for them come back with its end.
-class SignalsPassedOn {
+class InterruptAndQuit {
  public:
-  explicit SignalsPassedOn(pid_t child) {
-    relayedGroup = child;
+  explicit InterruptAndQuit(void (*handler)(int)) {
     struct sigaction action {};
-    action.sa_handler = passOn;
-    action.sa_mask = passedOnSignals();
+    action.sa_handler = handler;
+    action.sa_mask = terminatingSignals();
     ::sigaction(SIGINT, &action, &oldInterrupt_);
     ::sigaction(SIGQUIT, &action, &oldQuit_);
   }
-  ~SignalsPassedOn() {
-    relayedGroup = 0;
+  ~InterruptAndQuit() {
     ::sigaction(SIGINT, &oldInterrupt_, nullptr);
     ::sigaction(SIGQUIT, &oldQuit_, nullptr);
   }
-  SignalsPassedOn(const SignalsPassedOn&) = delete;
-  SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+  InterruptAndQuit(const InterruptAndQuit&) = delete;
+  InterruptAndQuit& operator=(const InterruptAndQuit&) = delete;
 
  private:
   struct sigaction oldInterrupt_ {};
   struct sigaction oldQuit_ {};
 };
+
+// The terminating signals held back for the object's lifetime; before()
+// is the mask as it was, which the command is started with.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held = terminatingSignals();
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  const sigset_t& before() const { return before_; }
+
+ private:
+  sigset_t before_;
+};
+
+// Waits until the command has ended, leaving it unreaped; each stop of it
+// goes to WaitedCommand::stopped.
+void waitForEnd(pid_t child, WaitedCommand& waited) {
+  for (;;) {
+    siginfo_t info{};
+    long got = retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WSTOPPED | WNOWAIT); });
+    if (got < 0 || info.si_code != CLD_STOPPED) return;
+    // Taken from the queue, so the next wait sees what comes after.
+    (void)retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED); });
+    waited.stopped(info.si_status);
+  }
+}
+
+// Reaps the ended command: its wait status.
+int reaped(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
 
 // The read end of a pipe whose write end a relayed program gets; both ends
 // are closed with the object, the write end as soon as the program has it.
@@ -226,6 +251,15 @@ void relayUntilEnded(RelayPipe& out, RelayPipe& err, pid_t child, const ProgramO
   // Both pipes closed: the program may still run, as a command without output would.
   siginfo_t info{};
   (void)retrying([&] { return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT); });
+}
+
+// The run's handler of the terminating signals, called once the waited
+// command is dead.
+std::atomic<void (*)(int)> runsHandler{nullptr};
+
+void endingBySignal(int signal) {
+  killWaitedCommand();
+  runsHandler.load()(signal);
 }
 
 class PosixPlatform final : public Platform {
@@ -384,6 +418,33 @@ class PosixPlatform final : public Platform {
     return {};
   }
 
+  SysResult onFuseFileSystem(int fd) override {
+    struct statfs fs {};
+    if (retrying([&] { return ::fstatfs(fd, &fs); }) < 0) return {-1, errno};
+    return {fs.f_type == kFuseMagic ? 1 : 0, 0};
+  }
+
+  SysResult readMountTable(std::string& table) override {
+    table.clear();
+    SysResult opened = open("/proc/self/mountinfo", O_RDONLY, 0);
+    if (opened.failed()) return opened;
+    int fd = static_cast<int>(opened.value);
+    SysResult result;
+    char piece[65536];
+    for (;;) {
+      result = read(fd, piece, sizeof piece);
+      if (result.failed() || result.value == 0) break;
+      if (table.size() + static_cast<std::size_t>(result.value) > kMostMountTableBytes) {
+        result = {-1, EFBIG};
+        break;
+      }
+      table.append(piece, static_cast<std::size_t>(result.value));
+    }
+    (void)::close(fd);
+    if (result.failed()) return result;
+    return {static_cast<long>(table.size()), 0};
+  }
+
   timespec fileSystemClock() override {
     // A clock that cannot be read gives the epoch, before every stamp, so
     // that no listing is trusted by its directory's stamps.
@@ -474,6 +535,9 @@ class PosixPlatform final : public Platform {
     if (found == nullptr && (error == 0 || error == ENOENT || error == ESRCH)) return {0, 0};
     if (error != 0) return {-1, error};
     account.group = entry.pw_gid;
+    account.name = entry.pw_name;
+    account.home = entry.pw_dir != nullptr ? entry.pw_dir : "";
+    account.shell = entry.pw_shell != nullptr ? entry.pw_shell : "";
     int count = 32;
     for (;;) {
       account.groups.resize(static_cast<std::size_t>(count));
@@ -500,105 +564,70 @@ class PosixPlatform final : public Platform {
 
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override {
     std::vector<char*> argv = argumentVector(arguments);
-
-    // As system(3) does: the run ignores SIGINT and SIGQUIT while it waits,
-    // and the command gets their default actions.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInterrupt {
-    }, oldQuit{};
-    ::sigaction(SIGINT, &ignore, &oldInterrupt);
-    ::sigaction(SIGQUIT, &ignore, &oldQuit);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    // glibc's posix_spawn reports a failed exec as its result, which tells
-    // a shell that could not be executed from one that ran.
-    pid_t child = 0;
-    int spawnError = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-
-    SysResult result;
-    if (spawnError != 0) {
-      result = {-1, startError(spawnError)};
-    } else {
-      int status = 0;
-      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      result = {status, 0};
+    // Asked before SIGINT and SIGQUIT are ignored: until then they end the run.
+    int terminal = foregroundStream();
+    // As system(3) does while it waits.
+    InterruptAndQuit ignoring(SIG_IGN);
+    std::optional<WaitedCommand> waited;
+    {
+      SignalsHeld held;
+      SpawnAttributes attributes(held.before(), SpawnAttributes::Own::Group);
+      // glibc's posix_spawn reports a failed exec as its result, which
+      // tells a shell that could not be executed from one that ran.
+      pid_t child = 0;
+      int spawnError = attributes.error();
+      if (spawnError == 0)
+        spawnError = ::posix_spawn(&child, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
+      if (spawnError != 0) return {-1, startError(spawnError)};
+      waited.emplace(child, terminal);
     }
-    ::sigaction(SIGINT, &oldInterrupt, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit, nullptr);
-    return result;
+    pid_t child = waited->group();
+    waitForEnd(child, *waited);
+    waited.reset();
+    return {reaped(child), 0};
   }
 
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const ProgramOutput& output) override {
+                              const std::vector<std::string>& environment, const ProgramOutput& output) override {
     std::vector<char*> argv = argumentVector(arguments);
+    std::vector<char*> envp = argumentVector(environment);
     RelayPipe out;
     RelayPipe err;
     if (int error = out.error() != 0 ? out.error() : err.error()) return {-1, error};
 
-    // Nothing of the run's but the two pipes: descriptors 0 to 2 made
-    // afresh, every other one closed, whether close-on-exec or not.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.writeEnd(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.writeEnd(), STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    // SIGINT and SIGQUIT are held until the handler knows the program's
-    // group, so none that comes at its start is lost; the program gets the
-    // run's own mask and their default actions, in a session of its own.
-    sigset_t passed = passedOnSignals();
-    sigset_t mask;
-    ::sigprocmask(SIG_BLOCK, &passed, &mask);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults = passed;
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-
-    pid_t child = 0;
-    int spawnError = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    // Only the program may hold the write ends, so the pipes close with it.
-    out.closeWrite();
-    err.closeWrite();
-    if (spawnError != 0) {
-      ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-      return {-1, startError(spawnError)};
-    }
-
+    std::optional<WaitedCommand> waited;
+    std::optional<InterruptAndQuit> passing;
     {
-      SignalsPassedOn passing(child);
-      ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-      relayUntilEnded(out, err, child, output);
+      // SIGINT and SIGQUIT among the signals held until the handlers know
+      // the command's group, so none that comes at its start is lost.
+      SignalsHeld held;
+      SpawnedDescriptors descriptors(out.writeEnd(), err.writeEnd());
+      SpawnAttributes attributes(held.before(), SpawnAttributes::Own::Session);
+      pid_t child = 0;
+      int spawnError = descriptors.error() != 0 ? descriptors.error() : attributes.error();
+      if (spawnError == 0)
+        spawnError =
+            ::posix_spawn(&child, program.c_str(), descriptors.get(), attributes.get(), argv.data(), envp.data());
+      // Only the command may hold the write ends, so the pipes close with it.
+      out.closeWrite();
+      err.closeWrite();
+      if (spawnError != 0) return {-1, startError(spawnError)};
+      waited.emplace(child, -1);
+      // In a session of its own, the command no longer has them from the terminal.
+      passing.emplace(passOnToWaitedCommand);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return {status, 0};
+    pid_t child = waited->group();
+    relayUntilEnded(out, err, child, output);
+    passing.reset();
+    waited.reset();
+    return {reaped(child), 0};
   }
 
   void onTerminatingSignal(void (*handler)(int signal)) override {
+    runsHandler = handler;
     struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
+    action.sa_handler = endingBySignal;
+    action.sa_mask = terminatingSignals();
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &action, nullptr);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

@@ -78,8 +78,8 @@ std::string_view helpText() {
          "  user.maz     the 50-slot roster (created when missing); players away longer\n"
          "               than limit.fil allows are freed and their slots rewritten\n"
          "  user.bak     replaced by a copy of user.maz taken before any removal,\n"
-         "               made with cp through $COMSPEC or /bin/sh; kept as it was\n"
-         "               when user.maz was missing and has just been created\n"
+         "               made with cp through $COMSPEC or /bin/sh; never touched\n"
+         "               while user.maz is missing: the run then stops\n"
          "  limit.fil    read: the inactivity limit in days\n"
          "  N_1.maz, N_*.*, N.plr\n"
          "               the player files of a freed slot N, deleted\n"
@@ -107,8 +107,9 @@ std::string_view helpText() {
          "shell's cd follows every link. The directory's lock can be held by\n"
          "anyone who may open it, so keep it unreadable to other users.\n"
          "\n"
-         "On a terminal each removal line is written over the one before; to see\n"
-         "them all, without changing anything: nightjob -n | cat\n"
+         "On a terminal each removal line is written over the one before; without\n"
+         "changing anything, nightjob -n shows them all again at its end, and\n"
+         "nightjob -n | cat one after another.\n"
          "To keep a dated log of the runs: { date; nightjob; } >>log\n"
          "See nightjob(8).\n";
 }

@@ -18,8 +18,8 @@ std::optional<StartRefusal> lockDirectory(Platform& platform, int directoryFd, i
   SysResult locked = platform.flock(directoryFd, operation | LOCK_NB);
   if (!locked.failed()) return std::nullopt;
   if (locked.error == EWOULDBLOCK) return StartRefusal{"another run is working in this directory", kDirectoryBusy};
-  sayOnStandardError(platform,
-                     "cannot lock this directory (" + errorText(locked.error) + "); going on without the lock");
+  warnOnStandardError(platform,
+                      "cannot lock this directory (" + errorText(locked.error) + "); going on without the lock");
   return std::nullopt;
 }
 

@@ -5,12 +5,14 @@
 #include <optional>
 
 #include "run/calendar.h"
+#include "run/clock_check.h"
 #include "run/daily_state.h"
 #include "run/failure_catch.h"
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
 #include "run/run_state.h"
+#include "run/standard_error.h"
 #include "run/start_refusal.h"
 #include "run/startup.h"
 
@@ -19,6 +21,9 @@ namespace nightjob {
 int maintenanceRun(Services& services) {
   RunState state;
   dailyStateLoad(state, services);
+  if (std::optional<std::string> behind = clockBehindLastRun(services, state.daily.dateLine)) {
+    return stoppedRunEnd(services, *behind);
+  }
   monthTableBuild(state, services);
   positionReroll(state, services);
   todaysDayNumber(state, services);
@@ -29,13 +34,14 @@ int maintenanceRun(Services& services) {
 }
 
 int maintenanceRunIn(Platform& platform, const std::string& directory, DryRunRecord* dryRun) {
+  nameTheDirectoryAs(directory);
   StartedRun start;
   if (std::optional<StartRefusal> refusal = startUp(platform, directory, LOCK_EX, start)) {
     return refuseToStart(platform, *refusal);
   }
   Services services(platform, *start.console, dryRun);
   services.workingDirectory = start.directory;
-  services.commandStreams = start.commandStreams;
+  services.command = start.command;
   return endingAtFailure([&] { return maintenanceRun(services); },
                          [&](const RunFailure& failure) { return failureEnd(services, failure); });
 }

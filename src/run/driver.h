@@ -9,8 +9,10 @@
 namespace nightjob {
 
 // The maintenance run: the eight stages, each once, in their fixed order,
-// over a run state of its own. Gives the exit status of the run end; a
-// failing service's RunFailure passes through.
+// over a run state of its own. Gives the exit status of the run end, or 1
+// when the clock is found behind the last run right after the daily state
+// is read (nothing changed, no report); a failing service's RunFailure
+// passes through.
 int maintenanceRun(Services& services);
 
 // The whole run in `directory` (the current one when empty): start-up

@@ -1,28 +1,47 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
+#include "run/run_state.h"
 #include "text/console.h"
 
 namespace nightjob {
 
-// The lines of a dry run that name, after each removal line, the files the
-// slot's deletes took. On the screen, where each listing is written over the
-// one before, a shorter one is padded with blanks to cover it.
-class WouldDeleteLines {
+// The lines of a dry run of its own: after each removal line, the files the
+// slot's deletes took; at its end, the line that says nothing was changed.
+// A file name is written as --list writes it: a control byte as "\xHH", a
+// backslash as "\\", for a player may name a file. On the screen, where
+// each removal line and its listing are written over the ones before (a
+// shorter listing padded with blanks to cover a longer one), every removal
+// of the night is shown again at the end, each with its listing.
+class DryRunLines {
  public:
+  // Notes the removal line of a freed slot, the record as read.
+  void noteRemoval(const RosterRecord& record, float figure);
+
   // "  would delete:" and the names the deletes took, in their order, or
   // "  would delete: no player files". The names are taken from the
   // record, which is left empty.
-  void show(Platform& platform, Console& console, DryRunRecord& record);
+  void showWouldDelete(Platform& platform, Console& console, DryRunRecord& record);
+
+  // The end of a dry run that ended normally: on the screen, the night's
+  // removal lines again, each with its listing, from where the cursor
+  // stands; then "Dry run: nothing was changed."
+  void showEnd(Platform& platform, Console& console);
 
  private:
+  struct Removal {
+    RosterRecord record;
+    float figure = 0;
+    std::string listing;  // its "  would delete:" line, not padded
+  };
+
+  std::vector<Removal> removals_;
   std::size_t longestListing_ = 0;  // the longest shown on the screen so far, in bytes
 };
-
-// The last line of a dry run that ended normally.
-void showNothingChanged(Console& console);
 
 }  // namespace nightjob

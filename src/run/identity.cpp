@@ -9,6 +9,7 @@
 #include "files/directory.h"
 #include "files/open_file.h"
 #include "platform/refusal.h"
+#include "run/fuse_mount.h"
 #include "run/run_files.h"
 
 namespace nightjob {
@@ -27,8 +28,8 @@ int handOver(Platform& platform, Directory& names, std::string_view name, const 
   // Another name of the file may be anyone's way into root's own files;
   // the run meets it unchanged, and the operator learns why.
   if (entry->info.type == EntryType::Regular && entry->info.owner == 0 && entry->info.links > 1) {
-    sayOnStandardError(platform, entry->name + ": not handed over to the directory's owner: " +
-                                     std::to_string(entry->info.links) + " links");
+    warnOnStandardError(platform, entry->name + ": not handed over to the directory's owner: " +
+                                      std::to_string(entry->info.links) + " links");
   }
   if (!leftByRoot(entry->info)) return 0;
   SysResult opened = platform.open(entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
@@ -57,14 +58,28 @@ std::optional<std::string> handOverRootsFiles(Platform& platform, const FileInfo
   return std::nullopt;
 }
 
+// A FUSE file system shows whatever owners and modes the user who mounted
+// it says, so a directory there is that user's: gives the refusal when it
+// is not root's, or when it cannot be told whose it is.
+std::optional<StartRefusal> refuseAUsersOwnMount(Platform& platform, const WorkingDirectory& working) {
+  std::string unknown;
+  std::optional<uid_t> user = ownersWordOf(platform, working.fd, working.info.device, unknown);
+  if (!user) return StartRefusal{".: " + unknown + "; run it as the game's user"};
+  if (*user == 0) return std::nullopt;
+  return StartRefusal{".: on a file system that uid " + std::to_string(*user) + " mounted; run it as that user"};
+}
+
 }  // namespace
 
-std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
-                                                        RootsFiles rootsFiles) {
+std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const WorkingDirectory& working,
+                                                        RootsFiles rootsFiles, Account* taken) {
   if (platform.effectiveUser() != 0) return std::nullopt;
+  if (auto refusal = refuseAUsersOwnMount(platform, working)) return refusal;
+  const FileInfo& directory = working.info;
   if (directory.owner == 0) {
     if ((directory.mode & 022) == 0) return std::nullopt;
-    return StartRefusal{".: owned by root but writable by others; run it as the game's user"};
+    std::string_view writers = (directory.mode & 020) != 0 ? "its group or others" : "others";
+    return StartRefusal{".: owned by root but writable by " + std::string(writers) + "; run it as the game's user"};
   }
   auto cannot = [&](const std::string& reason) {
     return StartRefusal{"cannot take the identity of the directory's owner (uid " + std::to_string(directory.owner) +
@@ -81,8 +96,9 @@ std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, cons
   }
   // Exactly what the owner logs in with: the directory's own group is never
   // taken, so a directory left as owner:root gives the run no root group.
-  SysResult taken = platform.setIdentity(account.groups, account.group, directory.owner);
-  if (taken.failed()) return cannot(errorText(taken.error));
+  SysResult switched = platform.setIdentity(account.groups, account.group, directory.owner);
+  if (switched.failed()) return cannot(errorText(switched.error));
+  if (taken != nullptr) *taken = account;
   return std::nullopt;
 }
 

@@ -4,10 +4,13 @@
 
 #include "platform/platform.h"
 #include "run/start_refusal.h"
+#include "run/working_directory.h"
 
 namespace nightjob {
 
-// Root in a directory of another user first gives each of daily2.fil,
+// Root on a FUSE file system that another user mounted refuses (its owners
+// are whatever that user says), as it does where the mount table cannot
+// tell who mounted it. Root in a directory of another user first gives each of daily2.fil,
 // limit.fil, user.maz and user.bak that root owns (a regular file with one
 // link, never reached through a link) to the directory's owner and group,
 // then takes the identity of the owner's account (its groups, its own
@@ -17,8 +20,9 @@ namespace nightjob {
 // others may write refuses. Any other user, and root in a directory that
 // only root may write, go on as they are. With RootsFiles::Kept (--list,
 // which changes nothing) no owner is changed: the identity alone is taken.
+// The account whose identity was taken goes to `taken` when that is given.
 enum class RootsFiles { HandedOver, Kept };
-std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const FileInfo& directory,
-                                                        RootsFiles rootsFiles);
+std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const WorkingDirectory& working,
+                                                        RootsFiles rootsFiles, Account* taken = nullptr);
 
 }  // namespace nightjob

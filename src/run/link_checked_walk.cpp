@@ -3,11 +3,13 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "files/open_file.h"
 #include "platform/refusal.h"
+#include "run/fuse_mount.h"
 
 namespace nightjob {
 namespace {
@@ -17,6 +19,13 @@ constexpr int kMostLinks = 40;
 
 // A directory entered on the way: never a link, never anything else.
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+
+// Root's own link: root made it, it has no other name, and it sits in a
+// directory that only root may change (root's, with no write bit for its
+// group or others), so no one else put it there or can swap it.
+bool isRootsOwnLink(const FileInfo& link, const FileInfo& holder) {
+  return link.owner == 0 && link.links == 1 && holder.owner == 0 && (holder.mode & 022) == 0;
+}
 
 class CheckedWalk {
  public:
@@ -73,11 +82,28 @@ class CheckedWalk {
       if (looked.failed()) return stopped(looked.error);
       if (after.device == link.device && after.inode == link.inode && after.owner == link.owner) break;
     }
+    FileInfo holder;
+    SysResult held = platform_.fstat(current, holder);
+    if (held.failed()) return stopped(held.error);
+    // On a FUSE mount of a user, every owner shown is that user's word: a
+    // link there is that user's, whatever owner it shows.
+    std::string unknown;
+    std::optional<uid_t> word = ownersWordOf(platform_, current, holder.device, unknown);
+    if (!word) {
+      reason_ = unknown;
+      return {};
+    }
+    if (*word != 0) link.owner = holder.owner = *word;
+    bool rootsOwn = isRootsOwnLink(link, holder);
     OpenFile led = open(current, target);
     if (!led.isOpen()) return led;
     FileInfo directory;
     SysResult examined = platform_.fstat(led.fd(), directory);
-    if (!examined.failed() && (link.owner == 0 || link.owner == directory.owner)) return led;
+    // Any other link is followed only into a directory of its own owner. A
+    // root-owned link that is not root's own (a hard link of one, planted
+    // where a user may write) is followed nowhere: root's directories are
+    // just where such a user must not send root.
+    if (!examined.failed() && (rootsOwn || (link.owner != 0 && link.owner == directory.owner))) return led;
     (void)led.close();
     if (examined.failed()) return stopped(examined.error);
     reason_ = "a link of uid " + std::to_string(link.owner) + " leads to a directory of uid " +

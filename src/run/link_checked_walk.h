@@ -12,11 +12,15 @@ namespace nightjob {
 // could send root into root's own directories or into another user's. Here
 // `path` is entered one entry at a time from "/" or the current directory,
 // each opened without following a link; a link met on the way is followed
-// only when root owns it or its owner also owns the directory it leads to,
-// each link of a chain on its own, its text walked the same way. Gives the
+// only when it is root's own (root owns it, it has one link and it sits in
+// a directory that only root may write) or when its owner, not root, also
+// owns the directory it leads to; each link of a chain is judged on its
+// own, its text walked the same way. A link on a FUSE file system that a
+// user mounted is that user's, whatever owner it shows. Gives the
 // reason when it cannot be entered: the system's text of the refused call
-// (as chdir would give it), or "a link of uid U leads to a directory of
-// uid V"; nothing is touched then.
+// (as chdir would give it), "a link of uid U leads to a directory of uid
+// V", or why the user who mounted a link's FUSE file system cannot be told
+// (see ownersWordOf); nothing is touched then.
 std::optional<std::string> enterThroughCheckedLinks(Platform& platform, const std::string& path);
 
 }  // namespace nightjob

@@ -7,6 +7,7 @@
 #include "run/listing_text.h"
 #include "run/roster_listing.h"
 #include "run/services.h"
+#include "run/standard_error.h"
 #include "run/start_refusal.h"
 #include "run/startup.h"
 #include "text/stream_console.h"
@@ -15,6 +16,7 @@
 namespace nightjob {
 
 int rosterListingRun(Platform& platform, const std::string& directory, bool json) {
+  nameTheDirectoryAs(directory);
   WorkingDirectory working;
   if (std::optional<StartRefusal> refusal = startListing(platform, directory, working)) {
     return refuseToStart(platform, *refusal);

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include "platform/write_all.h"
-
 namespace nightjob {
 namespace {
 
@@ -18,16 +16,20 @@ bool standardErrorIsTheScreen(Platform& platform) {
 
 }  // namespace
 
-void OperatorLines::say(const std::string& line) {
+void OperatorLines::say(const std::string& line) { add(line, LinePriority::Failure); }
+
+void OperatorLines::warn(const std::string& line) { add(line, LinePriority::Warning); }
+
+void OperatorLines::add(const std::string& line, LinePriority priority) {
   if (standardErrorIsTheScreen(platform_)) {
-    held_.push_back(line);
+    held_.push_back({line, priority});
     return;
   }
-  (void)writeAll(platform_, STDERR_FILENO, line);
+  writeOnStandardError(platform_, line, priority);
 }
 
 void OperatorLines::writeHeld() {
-  for (const std::string& line : held_) (void)writeAll(platform_, STDERR_FILENO, line);
+  for (const HeldLine& held : held_) writeOnStandardError(platform_, held.line, held.priority);
   held_.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/standard_error.h"
 
 namespace nightjob {
 
@@ -17,16 +18,27 @@ class OperatorLines {
  public:
   explicit OperatorLines(Platform& platform) : platform_(platform) {}
 
-  // Writes `line` (ended by a line feed) on standard error, or holds it.
+  // Writes `line` (ended by a line feed) on standard error, or holds it:
+  // a failure's line.
   void say(const std::string& line);
+
+  // The same for a warning, after which the run goes on.
+  void warn(const std::string& line);
 
   // Writes the lines held, in the order they were said; call once the
   // terminal has been put back.
   void writeHeld();
 
  private:
+  void add(const std::string& line, LinePriority priority);
+
+  struct HeldLine {
+    std::string line;
+    LinePriority priority;
+  };
+
   Platform& platform_;
-  std::vector<std::string> held_;
+  std::vector<HeldLine> held_;
 };
 
 }  // namespace nightjob

@@ -7,21 +7,21 @@
 #include "run/calendar.h"
 #include "run/dry_run_lines.h"
 #include "run/presence_probe.h"
+#include "run/removal_line.h"
 #include "run/roster.h"
 #include "run/run_files.h"
+#include "text/leading_number.h"
 #include "text/number_form.h"
 
 namespace nightjob {
 namespace {
 
+// How much of a limit that holds no number its failure line shows.
+constexpr std::size_t kShownLimitBytes = 40;
+
 void showRemoval(Console& console, const RosterRecord& record, float figure) {
   console.placeCursor(22, 1);
-  console.writeText("Removed: ");
-  console.writeText(fieldAsText(record.name()));
-  console.writeText(" last on:");
-  console.writeText(fieldAsText(record.lastOn()));
-  console.writeText(" # days:");
-  console.writeNumberLine(figure);
+  writeRemovalLine(console, record, figure);
 }
 
 // Deletes the slot's files, the probed N_1.maz after the pattern's other
@@ -44,7 +44,7 @@ void deletePlayerFilesOf(Services& services, float slot) {
   if (services.dryRun == nullptr) return deletePlayerFiles(services, slot);
   services.dryRun->deletedNames.clear();
   deletePlayerFiles(services, slot);
-  services.wouldDelete.show(services.platform, services.console, *services.dryRun);
+  services.dryRunLines.showWouldDelete(services.platform, services.console, *services.dryRun);
 }
 
 // Judges the occupied slot in the record buffer and, when it is to be
@@ -55,6 +55,7 @@ bool freeSlot(RunState& state, Services& services, float slot) {
   SlotVerdict verdict = judgeSlot(state, record);
   if (!verdict.freed) return false;
   showRemoval(services.console, record, verdict.figure);
+  if (services.dryRun != nullptr) services.dryRunLines.noteRemoval(record, verdict.figure);
   makeVacant(record, services.platform);
   deletePlayerFilesOf(services, slot);
   return true;
@@ -81,7 +82,16 @@ void forPlayerFilePatterns(Directory& directory, float slot,
 void readInactivityLimit(RunState& state, Services& services) {
   TextFile& limitFile = services.textFile;
   limitFile.openForReading(kLimitFile);
-  state.inactivityLimit = limitFile.readNumberItem();
+  Text item = limitFile.readNumberItemAsRead();
+  // It would read as 0, and a limit of 0 frees everyone not on today: a
+  // typo must not cost every player.
+  if (!holdsADigit(item)) {
+    std::string shown = item.substr(0, kShownLimitBytes);
+    raiseFailure(FailureNumber::TypeMismatch, CallSite::current(),
+                 {services.channel.storedName,
+                  "its first line holds no number (\"" + shown + "\"); a limit of 0 would free every player"});
+  }
+  state.inactivityLimit = numberItemValue(item);
   limitFile.close();
 }
 

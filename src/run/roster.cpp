@@ -10,8 +10,25 @@
 namespace nightjob {
 namespace {
 
-constexpr const char* kBackupKept =
-    "nightjob: user.maz: was missing and has been created empty; user.bak kept as it was\n";
+// No roster beside a backup: the roster was lost (a first night has no
+// backup), and a vacant one made now would be copied over the only copy
+// of the players, tonight or the next night. "File not found" at the
+// probe's place, with the way out.
+void refuseLostRoster(Directory& directory, const CallSite& probeSite) {
+  CallSite site = CallSite::current();
+  std::optional<DirectoryEntry> backup = directory.find(directory.resolve(kBackupFile, false, site), site);
+  if (!backup) return;
+  const std::string& name = backup->name;
+  raiseFailure(
+      FailureNumber::FileNotFound, probeSite,
+      {std::string(kRosterFile), "missing, while " + name + " holds the last backup; restore it (cp " + name + " " +
+                                     std::string(kRosterFile) + ") or remove " + name + " to start an empty roster"});
+}
+
+// The end of a copy command's output that was not relayed.
+std::string droppedOutputLine(std::size_t dropped) {
+  return "nightjob: the copy command wrote " + std::to_string(dropped) + " bytes more; they are not shown\n";
+}
 
 }  // namespace
 
@@ -31,8 +48,9 @@ void requireWholeRoster(long long bytes, const std::string& name, const CallSite
 
 void rosterCheckAndBackup(RunState& state, Services& services) {
   Directory& directory = services.directory;
-  bool created = presenceProbe(directory, join(kRosterFile, characterOf(0))) == -1;
-  if (created) {
+  CallSite probeSite = CallSite::current();
+  if (presenceProbe(directory, join(kRosterFile, characterOf(0)), probeSite) == -1) {
+    refuseLostRoster(directory, probeSite);
     makeVacant(state.record, services.platform);
     services.console.writeTextLine("Creating User.maz file");
     RecordFile& roster = services.recordFile;
@@ -50,19 +68,14 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   // of the fixed names, quoted all the same.
   CallSite backupSite = CallSite::current();
   std::optional<DirectoryEntry> backup = directory.find(directory.resolve(kBackupFile, false, backupSite), backupSite);
-  // A vacant roster made because user.maz was missing is never copied over
-  // the backup: that may be the only copy left of the players it held.
-  if (created && backup) {
-    services.operatorLines.say(kBackupKept);
-    return;
-  }
   std::string backupName = backup ? backup->name : std::string(kBackupFile);
   ShellCommand copy =
       prepareShellCommand(services.platform, "cp " + shellQuoted(roster.name) + " " + shellQuoted(backupName));
   // Neither is handed to the copy through a link or as a special file.
   requireRegularEntry(services.platform, roster.name, false, CallSite::current());
   requireRegularEntry(services.platform, backupName, true, CallSite::current());
-  runShellCommand(services.platform, services.console, directory, copy, services.commandStreams);
+  std::size_t dropped = runShellCommand(services.platform, services.console, directory, copy, services.command);
+  if (dropped > 0) services.operatorLines.warn(droppedOutputLine(dropped));
   // A dry run runs no command: its copy is made in the overlay instead. A
   // copy refused there (a directory that takes no new entry, a backup that
   // cannot be written) leaves user.bak as a cp that fails leaves it, and the

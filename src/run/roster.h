@@ -28,8 +28,8 @@ void requireWholeRoster(long long bytes, const std::string& name, const CallSite
 // missing (whole or not at all), checks that it is a whole roster in a
 // regular file of no more than a data file may hold, copies it to user.bak
 // through the command shell and checks that the copy holds its bytes. A
-// roster just created is not copied over an existing user.bak: that is
-// kept as it was, and the operator told so on standard error.
+// missing user.maz beside a user.bak is "File not found", with nothing
+// created or copied: the backup may be the only copy left of the players.
 void rosterCheckAndBackup(RunState& state, Services& services);
 
 }  // namespace nightjob

@@ -1,19 +1,18 @@
 #include "run/roster_listing.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "files/letter_case.h"
 #include "files/refusal_failures.h"
 #include "files/text_file.h"
-#include "platform/write_all.h"
 #include "run/calendar.h"
+#include "run/clock_check.h"
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
 #include "run/run_files.h"
+#include "run/standard_error.h"
 #include "text/clock_text.h"
 
 namespace nightjob {
@@ -72,6 +71,10 @@ int RosterListing::removed() const {
 }
 
 RosterListing rosterListing(RunState& state, Services& services) {
+  // Told, and the roster shown all the same, judged against today.
+  if (std::optional<std::string> behind = clockBehindLastRun(services)) {
+    writeOnStandardError(services.platform, *behind, LinePriority::Warning);
+  }
   monthTableBuild(state, services);
   todaysDayNumber(state, services);
   readInactivityLimit(state, services);
@@ -97,7 +100,7 @@ int listingFailureEnd(Services& services, const RunFailure& failure) {
   std::string line = failureLine(failure, services.channel);
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
-  (void)writeAll(services.platform, STDERR_FILENO, line);
+  writeOnStandardError(services.platform, line, LinePriority::Failure);
   return 1;
 }
 

@@ -37,7 +37,8 @@ struct RosterListing {
 
 // The roster worked out by the run's own rules, changing nothing:
 // limit.fil and user.maz are only read (a missing one is a failure, never
-// created), no player file is deleted.
+// created), no player file is deleted. A daily2.fil whose first line dates
+// the last run after today is said on standard error first.
 RosterListing rosterListing(RunState& state, Services& services);
 
 // The end of a listing that failed: every file closed and the directory's

@@ -1,13 +1,11 @@
 #include "run/run_end.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "files/text_file.h"
 #include "platform/refusal.h"
-#include "platform/write_all.h"
 #include "run/dry_run_lines.h"
+#include "run/start_refusal.h"
 #include "text/escaped_bytes.h"
 
 namespace nightjob {
@@ -18,8 +16,7 @@ namespace {
 int statusAfterConsole(Services& services, int status) {
   int lost = services.console.lostOutput();
   if (lost == 0) return status;
-  std::string line = "nightjob: standard output: " + errorText(lost) + "; console lines were lost\n";
-  (void)writeAll(services.platform, STDERR_FILENO, line);
+  sayOnStandardError(services.platform, "standard output: " + errorText(lost) + "; console lines were lost");
   return 1;
 }
 
@@ -50,12 +47,21 @@ std::string failureReportText(const RunFailure& failure) {
 }
 
 int runEnd(Services& services) {
-  if (services.dryRun != nullptr) showNothingChanged(services.console);
+  if (services.dryRun != nullptr) services.dryRunLines.showEnd(services.platform, services.console);
   closeChannelAtEnd(services.platform, services.channel);
   closeWorkingDirectory(services.platform, services.workingDirectory);
   services.console.restore();
   services.operatorLines.writeHeld();
   return statusAfterConsole(services, 0);
+}
+
+int stoppedRunEnd(Services& services, const std::string& line) {
+  services.operatorLines.say(line);
+  closeChannelAtEnd(services.platform, services.channel);
+  closeWorkingDirectory(services.platform, services.workingDirectory);
+  services.console.restore();
+  services.operatorLines.writeHeld();
+  return statusAfterConsole(services, 1);
 }
 
 int failureEnd(Services& services, const RunFailure& failure) {

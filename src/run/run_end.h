@@ -16,6 +16,12 @@ namespace nightjob {
 // take are said on standard error, and the status is 1.
 int runEnd(Services& services);
 
+// The end of a run stopped before it changed anything, for the reason
+// that `line` tells on standard error: no report and no key prompt; the
+// files closed, the terminal put back, the lines held written. Gives the
+// exit status 1.
+int stoppedRunEnd(Services& services, const std::string& line);
+
 // The failure end: the failure report on standard output (a line end, the
 // text, " in module NIGHTJOB at address hhhh:hhhh", a line end), the line
 // naming what failed on standard error, every file closed and the

@@ -18,7 +18,7 @@ namespace nightjob {
 // The services a run's stages call, over one platform, one console and the
 // one file channel. In a dry run the platform is a DryRunPlatform and
 // `dryRun` its record, from which the run names what it held back on the
-// lines of `wouldDelete`. The directory keeps of a listing only the entries
+// lines of `dryRunLines`. The directory keeps of a listing only the entries
 // the run may ask for, so a directory of many other files costs it nothing
 // to hold.
 struct Services {
@@ -37,7 +37,7 @@ struct Services {
   Platform& platform;
   Console& console;
   DryRunRecord* dryRun;
-  WouldDeleteLines wouldDelete;
+  DryRunLines dryRunLines;
   OperatorLines operatorLines;
   Directory directory;
   FileChannel channel;
@@ -47,7 +47,7 @@ struct Services {
   // once the files are, so a key prompt left waiting keeps no run out.
   WorkingDirectory workingDirectory;
   // Relayed once start-up has taken the directory owner's identity.
-  CommandStreams commandStreams = CommandStreams::Inherited;
+  CommandHolding command;
 };
 
 }  // namespace nightjob

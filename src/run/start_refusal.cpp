@@ -4,6 +4,7 @@
 
 #include "platform/refusal.h"
 #include "platform/write_all.h"
+#include "run/standard_error.h"
 
 namespace nightjob {
 
@@ -12,12 +13,23 @@ std::string reasonOf(const RunFailure& failure) {
   return std::string(failureText(failure.number()));
 }
 
-void sayOnStandardError(Platform& platform, std::string_view message) {
+namespace {
+
+std::string lineOf(std::string_view message) {
   std::string line = "nightjob: ";
   line += message;
   line += '\n';
-  // Nothing is left to tell a refused write to.
-  (void)writeAll(platform, STDERR_FILENO, line);
+  return line;
+}
+
+}  // namespace
+
+void sayOnStandardError(Platform& platform, std::string_view message) {
+  writeOnStandardError(platform, lineOf(message), LinePriority::Failure);
+}
+
+void warnOnStandardError(Platform& platform, std::string_view message) {
+  writeOnStandardError(platform, lineOf(message), LinePriority::Warning);
 }
 
 int writeStandardOutput(Platform& platform, std::string_view text, int status) {

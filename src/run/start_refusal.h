@@ -20,8 +20,12 @@ struct StartRefusal {
 // the failure's text when it has none.
 std::string reasonOf(const RunFailure& failure);
 
-// Writes "nightjob: ", the message and a line end on standard error.
+// Writes "nightjob: ", the message and a line end on standard error: a
+// failure or a refusal to start.
 void sayOnStandardError(Platform& platform, std::string_view message);
+
+// The same for a warning: the run goes on.
+void warnOnStandardError(Platform& platform, std::string_view message);
 
 // Writes `text` on standard output and gives `status`; when it cannot be
 // written (a full disk, a reader that went away), says

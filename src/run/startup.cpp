@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "files/replacement.h"
-#include "run/clock_check.h"
+#include "run/clock_at_start.h"
+#include "run/command_environment.h"
 #include "run/directory_lock.h"
 #include "run/identity.h"
 #include "run/run_files.h"
@@ -53,11 +54,14 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   if (auto refusal = openWorkingDirectory(platform, run.directory)) return refusal;
   int terminalInput = openOutputTerminal(platform);
   bool root = platform.effectiveUser() == 0;
-  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory.info, RootsFiles::HandedOver)) return refusal;
+  Account owner;
+  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory, RootsFiles::HandedOver, &owner))
+    return refusal;
   // The owner may trace and signal what the run starts from now on.
-  if (root && platform.effectiveUser() != 0) run.commandStreams = CommandStreams::Relayed;
+  if (root && platform.effectiveUser() != 0)
+    run.command = {CommandStreams::Relayed, ownersCommandEnvironment(owner, platform.environment())};
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
-  if (auto refusal = checkClock(platform)) return refusal;
+  if (auto refusal = checkClockReadable(platform)) return refusal;
   for (std::string_view replaced : {kDailyFile, kRosterFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
@@ -66,9 +70,9 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
 std::optional<StartRefusal> startListing(Platform& platform, const std::string& directory, WorkingDirectory& working) {
   if (auto refusal = enterDirectory(platform, directory)) return refusal;
   if (auto refusal = openWorkingDirectory(platform, working)) return refusal;
-  if (auto refusal = takeDirectoryOwnersIdentity(platform, working.info, RootsFiles::Kept)) return refusal;
+  if (auto refusal = takeDirectoryOwnersIdentity(platform, working, RootsFiles::Kept)) return refusal;
   if (auto refusal = lockDirectory(platform, working.fd, LOCK_SH)) return refusal;
-  return checkClock(platform);
+  return checkClockReadable(platform);
 }
 
 }  // namespace nightjob

@@ -17,7 +17,7 @@ namespace nightjob {
 struct StartedRun {
   WorkingDirectory directory;
   std::unique_ptr<Console> console;
-  CommandStreams commandStreams = CommandStreams::Inherited;
+  CommandHolding command;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT put the terminal of the console
@@ -33,7 +33,7 @@ std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput);
 // put the terminal back before they end the process; the change into
 // `directory` (-C's; none when empty); "." opened and examined; the terminal of standard output opened for reading,
 // before any change of identity; root's hand-over and change to the directory owner's identity, after which the
-// command's streams are relayed; the directory locked
+// command's streams are relayed and its environment is its own; the directory locked
 // with `lockOperation`; the clock read once; then the console attachment and the console. Gives the refusal of the step
 // that stops the run instead, with nothing touched. On POSIX the version, memory and trap checks have no counterpart.
 std::optional<StartRefusal> startUp(Platform& platform, const std::string& directory, int lockOperation,

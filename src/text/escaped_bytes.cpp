@@ -5,6 +5,21 @@
 #include "text/cp437.h"
 
 namespace nightjob {
+namespace {
+
+// Each byte from 80 to FF as `high` gives it, every other as escapedBytes.
+template <typename High>
+std::string escapedBelow80(std::string_view bytes, High high) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    auto byte = static_cast<unsigned char>(bytes[at]);
+    shown += byte >= 0x80 ? high(byte) : escapedBytes(bytes.substr(at, 1));
+  }
+  return shown;
+}
+
+}  // namespace
 
 std::string escapedBytes(std::string_view bytes) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -26,13 +41,11 @@ std::string escapedBytes(std::string_view bytes) {
 }
 
 std::string glyphsOrEscapes(std::string_view bytes) {
-  std::string shown;
-  shown.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    auto byte = static_cast<unsigned char>(bytes[at]);
-    shown += byte >= 0x80 ? std::string(cp437Glyph(byte)) : escapedBytes(bytes.substr(at, 1));
-  }
-  return shown;
+  return escapedBelow80(bytes, [](unsigned char byte) { return std::string(cp437Glyph(byte)); });
+}
+
+std::string escapedControls(std::string_view bytes) {
+  return escapedBelow80(bytes, [](unsigned char byte) { return std::string(1, static_cast<char>(byte)); });
 }
 
 std::size_t shownWidth(std::string_view text) {

@@ -18,6 +18,11 @@ std::string escapedBytes(std::string_view bytes);
 // 7F) is still "\xHH" and a backslash "\\".
 std::string glyphsOrEscapes(std::string_view bytes);
 
+// Bytes for a console that draws a byte from 80 to FF as its glyph
+// itself: a backslash as "\\", a control byte (00-1F, 7F) as "\xHH",
+// every other byte as it is.
+std::string escapedControls(std::string_view bytes);
+
 // The columns that a terminal gives a text written by escapedBytes or
 // glyphsOrEscapes: one for each character of its UTF-8.
 std::size_t shownWidth(std::string_view text);

@@ -216,4 +216,20 @@ float storeSingle(double value, const CallSite& site) {
   return static_cast<float>(value);
 }
 
+float numberItemValue(std::string_view item, const CallSite& site) {
+  return storeSingle(leadingNumberValue(item, site), site);
+}
+
+bool holdsADigit(std::string_view text) {
+  if (std::any_of(text.begin(), text.end(), isDigit)) return true;
+  std::size_t start = text.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos || text[start] != '&') return false;
+  // An octal digit is a decimal one; only &H's letters are left, where
+  // the form reads them: right after it and an optional sign.
+  std::string_view form = text.substr(start + 1);
+  if (form.empty() || (form[0] != 'H' && form[0] != 'h')) return false;
+  std::size_t digit = form.size() > 1 && (form[1] == '+' || form[1] == '-') ? 2 : 1;
+  return digit < form.size() && digitValue(form[digit], 16) >= 0;
+}
+
 }  // namespace nightjob

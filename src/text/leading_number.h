@@ -16,4 +16,12 @@ double leadingNumberValue(std::string_view text, const CallSite& site = CallSite
 // "Overflow" when the magnitude lies beyond the single-precision range.
 float storeSingle(double value, const CallSite& site = CallSite::current());
 
+// A number item's value: its leading-number value stored at single precision.
+float numberItemValue(std::string_view item, const CallSite& site = CallSite::current());
+
+// Whether the text holds a digit anywhere: a decimal digit, or a
+// hexadecimal one that the &H form it begins with reads. A text without one is no number at all,
+// though it reads as 0.
+bool holdsADigit(std::string_view text);
+
 }  // namespace nightjob

@@ -1,16 +1,24 @@
 #include "text/relayed_output.h"
 
+#include <algorithm>
+
 #include "platform/write_all.h"
 #include "text/utf8_locale.h"
 
 namespace nightjob {
+namespace {
 
-RelayedOutput::RelayedOutput(Platform& platform) : platform_(platform) {
-  bool utf8 = localeIsUtf8(platform);
-  for (int i = 0; i < 2; ++i) {
-    if (platform.isTerminal(kStreams[i])) terminals_[i].emplace(utf8);
-  }
+TerminalText textFor(Platform& platform, int stream, bool utf8) {
+  return TerminalText(utf8,
+                      platform.isTerminal(stream) ? TerminalText::Controls::Drawn : TerminalText::Controls::Escaped);
 }
+
+}  // namespace
+
+RelayedOutput::RelayedOutput(Platform& platform) : RelayedOutput(platform, localeIsUtf8(platform)) {}
+
+RelayedOutput::RelayedOutput(Platform& platform, bool utf8)
+    : platform_(platform), texts_{textFor(platform, kStreams[0], utf8), textFor(platform, kStreams[1], utf8)} {}
 
 void RelayedOutput::put(int stream, std::string_view bytes) {
   // Output that cannot be written is the command's loss, as when it wrote
@@ -19,18 +27,14 @@ void RelayedOutput::put(int stream, std::string_view bytes) {
 }
 
 void RelayedOutput::write(int stream, std::string_view bytes) {
-  std::optional<TerminalText>& terminal = terminals_[stream == STDERR_FILENO ? 1 : 0];
-  if (terminal) {
-    put(stream, terminal->shown(bytes));
-  } else {
-    put(stream, bytes);
-  }
+  std::size_t taken = std::min(bytes.size(), kRelayedBytes - relayed_);
+  relayed_ += taken;
+  dropped_ += bytes.size() - taken;
+  if (taken > 0) put(stream, texts_[stream == STDERR_FILENO ? 1 : 0].shown(bytes.substr(0, taken)));
 }
 
 void RelayedOutput::end() {
-  for (int i = 0; i < 2; ++i) {
-    if (terminals_[i]) put(kStreams[i], terminals_[i]->ended());
-  }
+  for (int i = 0; i < 2; ++i) put(kStreams[i], texts_[i].ended());
 }
 
 }  // namespace nightjob

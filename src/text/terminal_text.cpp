@@ -1,6 +1,7 @@
 #include "text/terminal_text.h"
 
 #include "text/cp437.h"
+#include "text/escaped_bytes.h"
 
 namespace nightjob {
 namespace {
@@ -31,7 +32,10 @@ bool passesAsItself(unsigned char byte) {
 }  // namespace
 
 void TerminalText::drawByte(unsigned char byte, std::string& out) const {
-  if (utf8_) {
+  if (controls_ == Controls::Escaped) {
+    const char data = static_cast<char>(byte);
+    out += escapedBytes(std::string_view(&data, 1));
+  } else if (utf8_) {
     out += cp437Glyph(byte);
   } else {
     out += byte == 0 ? ' ' : '?';
@@ -45,7 +49,11 @@ std::string TerminalText::shown(std::string_view bytes) {
   for (std::size_t at = 0; at < text.size();) {
     auto byte = static_cast<unsigned char>(text[at]);
     if (passesAsItself(byte)) {
-      out += static_cast<char>(byte);
+      if (byte == '\\' && controls_ == Controls::Escaped) {
+        out += "\\\\";
+      } else {
+        out += static_cast<char>(byte);
+      }
       ++at;
       continue;
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,10 @@ using namespace std::string_literals;
 // byte, a C1 control alone and in UTF-8, and one UTF-8 character.
 const std::string kOutBytes = "out\x1b[2J\x1b]2;owned\x07\x1b[?1049h\x0e end\r\n"s;
 const std::string kErrBytes = "err\x1b[31m\x9b\xc2\x9b\xc3\xa9\x7f\x00 end\n"s;
+// The same as the run writes them in the C locale where its streams are
+// no terminal: every control escaped, and every byte above 7F.
+const char* const kOutEscaped = "out\\x1B[2J\\x1B]2;owned\\x07\\x1B[?1049h\\x0E end\r\n";
+const char* const kErrEscaped = "err\\x1B[31m\\x9B\\xC2\\x9B\\xC3\\xA9\\x7F\\x00 end\n";
 // The same as a UTF-8 screen shows them: every control a glyph.
 const char* const kOutShown = "out\u2190[2J\u2190]2;owned\u2022\u2190[?1049h\u266b end";
 const char* const kErrShown = "err\u2190[31m\u00a2\u252c\u00a2\u00e9\u2302  end";
@@ -86,18 +91,20 @@ class Tools {
     // The frozen clock's shared memory is root's alone: what the command
     // starts as the game's user keeps the real clock.
     dir.write("shell",
-              "#!/bin/sh\nunset LD_PRELOAD FAKETIME FAKETIME_SHARED\n(\n"
-              "  for f in /proc/$$/fd/*; do\n"
-              "    n=${f##*/}\n"
-              "    flags=$(sed -n 's/^flags:[[:space:]]*//p' /proc/$$/fdinfo/$n 2>/dev/null)\n"
-              "    [ -n \"$flags\" ] && [ $((0$flags & 02000000)) -eq 0 ] && echo \"fd $n $(readlink $f)\"\n"
-              "  done\n"
-              "  read -r stat < /proc/$$/stat; echo \"stat $stat\"\n"
-              "  read -r stat < /proc/$PPID/stat; echo \"parent $stat\"\n"
-              "  for n in 0 1 2; do echo \"parent-fd $n $(readlink /proc/$PPID/fd/$n)\"; done\n"
-              "  if (exec 3</dev/tty) 2>/dev/null; then echo terminal yes; else echo terminal no; fi\n"
-              ") > " +
-                  record + " 2>&1\n" + body + "\nexec /bin/sh \"$@\"\n");
+              "#!/bin/sh\n(tr '\\0' '\\n' < /proc/$$/environ | sed 's/^/env /') > " + record +
+                  ".env\n"
+                  "unset LD_PRELOAD FAKETIME FAKETIME_SHARED\n(\n"
+                  "  for f in /proc/$$/fd/*; do\n"
+                  "    n=${f##*/}\n"
+                  "    flags=$(sed -n 's/^flags:[[:space:]]*//p' /proc/$$/fdinfo/$n 2>/dev/null)\n"
+                  "    [ -n \"$flags\" ] && [ $((0$flags & 02000000)) -eq 0 ] && echo \"fd $n $(readlink $f)\"\n"
+                  "  done\n"
+                  "  read -r stat < /proc/$$/stat; echo \"stat $stat\"\n"
+                  "  read -r stat < /proc/$PPID/stat; echo \"parent $stat\"\n"
+                  "  for n in 0 1 2; do echo \"parent-fd $n $(readlink /proc/$PPID/fd/$n)\"; done\n"
+                  "  if (exec 3</dev/tty) 2>/dev/null; then echo terminal yes; else echo terminal no; fi\n"
+                  ") > " +
+                  record + " 2>&1\ncat " + record + ".env >> " + record + "\n" + body + "\nexec /bin/sh \"$@\"\n");
     ::chmod((dir / "shell").c_str(), 0755);
   }
 
@@ -127,7 +134,46 @@ class Tools {
     return lines;
   }
 
-  TempDir dir;
+  TempDir dir{Reach::EveryUser};
+};
+
+// A FIFO of the tools held open for reading and writing from before the
+// run starts, so that neither the test nor the command ever waits in an
+// open for a partner that does not come (a run that fails before its
+// command would leave the test blocked for ever): what the command writes
+// waits to be read, and the command's open for reading finds a writer.
+class HeldFifo {
+ public:
+  explicit HeldFifo(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << path;
+  }
+  ~HeldFifo() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldFifo(const HeldFifo&) = delete;
+  HeldFifo& operator=(const HeldFifo&) = delete;
+
+  // The first line written to it, without its end; empty when the run ends
+  // first, or nothing comes within the bound of TmuxScreen::waitUntil.
+  std::string line(const std::future<RunResult>& run) const {
+    std::string got;
+    bool ended = false;
+    TmuxScreen::waitUntil([&] {
+      for (char byte = 0; ::read(fd_, &byte, 1) == 1;) {
+        if (byte == '\n') return ended = true;
+        got += byte;
+      }
+      return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    return ended ? got : "";
+  }
+
+  void write(const std::string& bytes) const {
+    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+ private:
+  int fd_;
 };
 
 // The record's descriptors: number -> target.
@@ -174,6 +220,14 @@ void expectHoldsNothing(const Tools& tools) {
   EXPECT_EQ(linesOf(record, "terminal"), std::vector<std::string>{"no"});
 }
 
+// The two ways root runs the command: as the owner, holding nothing of
+// root's, or in a directory only root may write, inheriting the run's.
+struct Variant {
+  const char* what;
+  bool relayed;
+};
+constexpr Variant kVariants[] = {{"identity taken", true}, {"no identity taken", false}};
+
 class CommandOfRoot : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -194,29 +248,123 @@ class CommandOfRoot : public ::testing::Test {
   std::string roster;
 };
 
-TEST_F(CommandOfRoot, AfterTheIdentitySwitchItHoldsNothingAndItsOutputComesByteForByte) {
+TEST_F(CommandOfRoot, AfterTheIdentitySwitchItHoldsNothingAndItsOutputComesAsText) {
   // The same game where root takes no identity: the command inherits.
   TempDir rootsGame;
   typicalGame(rootsGame);
   Tools inheritedTools(kWritesBoth);
-  RunResult inherited = runNightjob(rootsGame.path(), inheritedTools.options());
+  RunOptions inheritedOptions = inheritedTools.options();
+  inheritedOptions.environment["LANG"] = "C";
+  inheritedOptions.environment["LC_ALL"] = "\x01unset";
+  RunResult inherited = runNightjob(rootsGame.path(), inheritedOptions);
   ASSERT_EQ(inherited.exitStatus, 0) << inherited.out << inherited.err;
+  EXPECT_NE(inherited.out.find(kOutBytes), std::string::npos) << inherited.out;
+  EXPECT_EQ(inherited.err, kErrBytes);
 
   Tools tools(kWritesBoth);
+  RunOptions options = tools.options();
+  options.environment["LANG"] = "C";
+  options.environment["LC_ALL"] = "\x01unset";
   // A descriptor the run itself inherited, not close-on-exec, stays the run's.
   int runsOwn = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(runsOwn, 3);
-  RunResult relayed = runNightjob(game.path(), tools.options());
+  RunResult relayed = runNightjob(game.path(), options);
   ::close(runsOwn);
   ASSERT_EQ(relayed.exitStatus, 0) << relayed.out << relayed.err;
   expectHoldsNothing(tools);
   EXPECT_EQ(game.read("user.bak"), roster);
 
-  // The same bytes at the same place as when the command wrote them itself.
-  EXPECT_NE(relayed.out.find(kOutBytes), std::string::npos) << relayed.out;
-  EXPECT_EQ(relayed.err, kErrBytes);
-  EXPECT_EQ(relayed.out, inherited.out);
-  EXPECT_EQ(relayed.err, inherited.err);
+  // At the same place as when the command wrote them itself, escaped.
+  std::string expected = inherited.out;
+  expected.replace(expected.find(kOutBytes), kOutBytes.size(), kOutEscaped);
+  EXPECT_EQ(relayed.out, expected);
+  EXPECT_EQ(relayed.err, kErrEscaped);
+}
+
+TEST_F(CommandOfRoot, ItsOutputIsShownUpTo65536BytesAndTheRestCounted) {
+  // Every byte value, then a mebibyte, on standard output; in the C locale.
+  std::string every;
+  std::string escaped;
+  for (int value = 0; value < 256; ++value) {
+    every += static_cast<char>(value);
+    const bool acts = value == '\b' || value == '\t' || value == '\n' || value == '\r';
+    if (value == '\\') {
+      escaped += "\\\\";
+    } else if (acts || (value >= 0x20 && value <= 0x7E)) {
+      escaped += static_cast<char>(value);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", value);
+      escaped += hex;
+    }
+  }
+  const std::string tail(65536 - 256, 'A');
+  for (const Variant& c : kVariants) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string before = typicalGame(dir, c.relayed ? &owner : nullptr);
+    Tools tools("cat \"${0%/*}/every.bytes\"; head -c 1048576 /dev/zero | tr '\\0' A");
+    tools.dir.write("every.bytes", every);
+    RunOptions options = tools.options();
+    options.environment["LANG"] = "C";
+    options.environment["LC_ALL"] = "\x01unset";
+    RunResult result = runNightjob(dir.path(), options);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(dir.read("user.bak"), before);
+    if (c.relayed) {
+      EXPECT_NE(result.out.find(escaped + tail + "Removed:"), std::string::npos);
+      EXPECT_EQ(result.out.find("AAAAAAAAAAAAAAAAAAAAAAAAA" + tail), std::string::npos);
+      EXPECT_EQ(result.err, "nightjob: the copy command wrote 983296 bytes more; they are not shown\n");
+    } else {
+      // Its own writes on the run's streams: nothing is held back.
+      EXPECT_NE(result.out.find(every + std::string(1048576, 'A')), std::string::npos);
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
+TEST_F(CommandOfRoot, AfterTheIdentitySwitchItsEnvironmentIsItsOwn) {
+  const passwd* account = ::getpwuid(owner.user);
+  ASSERT_NE(account, nullptr);
+  const std::string shell = *account->pw_shell != '\0' ? account->pw_shell : "/bin/sh";
+  const std::vector<std::string> own{"PATH=/usr/local/bin:/usr/bin:/bin",
+                                     std::string("HOME=") + account->pw_dir,
+                                     std::string("USER=") + account->pw_name,
+                                     std::string("LOGNAME=") + account->pw_name,
+                                     "SHELL=" + shell,
+                                     "LANG=C.UTF-8",
+                                     "LC_TIME=C",
+                                     "TZ=UTC0"};
+  for (const Variant& c : kVariants) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    typicalGame(dir, c.relayed ? &owner : nullptr);
+    Tools tools;
+    // Root's whole environment is the run's, and only the locale and the
+    // zone of it are the command's.
+    RunOptions options = tools.options();
+    options.wrapper = {"env",
+                       "-i",
+                       "LANG=C.UTF-8",
+                       "LC_TIME=C",
+                       "TZ=UTC0",
+                       "SECRET=of root's",
+                       "HOME=/root",
+                       "PATH=/root/bin:/usr/bin:/bin",
+                       "COMSPEC=" + tools.at("shell")};
+    RunResult result = runNightjob(dir.path(), options);
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    std::vector<std::string> environment = linesOf(tools.record(), "env");
+    std::sort(environment.begin(), environment.end());
+    if (c.relayed) {
+      std::vector<std::string> expected = own;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(environment, expected);
+    } else {
+      EXPECT_NE(std::find(environment.begin(), environment.end(), "SECRET=of root's"), environment.end());
+      EXPECT_NE(std::find(environment.begin(), environment.end(), "COMSPEC=" + tools.at("shell")), environment.end());
+    }
+  }
 }
 
 TEST_F(CommandOfRoot, AShellTheOwnerCannotStartEndsTheRunBeforeAnyRemoval) {
@@ -300,14 +448,10 @@ TEST_F(CommandOfRoot, SigintAndSigquitSentToTheRunReachTheCommand) {
         "sleep 100000 &\n"
         "wait $!\n"
         "exit 1");
-    tools.fifo("ready");
+    const HeldFifo ready(tools.fifo("ready"));
     auto run = std::async(std::launch::async, [&] { return runNightjob(dir.path(), tools.options()); });
-    std::string pid;
-    {
-      std::ifstream ready(tools.at("ready"));
-      std::getline(ready, pid);
-    }
-    ASSERT_FALSE(pid.empty());
+    const std::string pid = ready.line(run);
+    ASSERT_FALSE(pid.empty()) << "the command never said it was ready";
     ASSERT_EQ(::kill(std::stoi(pid), signal), 0);
     RunResult result = run.get();
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
@@ -332,7 +476,7 @@ TEST_F(CommandOfRoot, TheRunWaitsForTheCommandThatClosedItsOutput) {
   // The command closes its output and goes on until the test lets it
   // copy: the run waits for its end, not only for the pipes.
   Tools tools("echo $PPID > \"${0%/*}/run.pid\"; echo before; exec >&- 2>&-; read go < \"${0%/*}/go\"");
-  tools.fifo("go");
+  const HeldFifo go(tools.fifo("go"));
   auto run = std::async(std::launch::async, [&] { return runNightjob(game.path(), tools.options()); });
   // Let it copy only once the run is waiting for a process, or has gone
   // on without: a run that took the pipes' end for the command's would
@@ -346,10 +490,7 @@ TEST_F(CommandOfRoot, TheRunWaitsForTheCommandThatClosedItsOutput) {
     return waitingIn == "do_wait";
   });
   EXPECT_TRUE(waitingOrEnded);
-  {
-    std::ofstream go(tools.at("go"));
-    go << "go\n";
-  }
+  go.write("go\n");
   RunResult result = run.get();
   EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("before\n"), std::string::npos) << result.out;
@@ -357,11 +498,7 @@ TEST_F(CommandOfRoot, TheRunWaitsForTheCommandThatClosedItsOutput) {
 }
 
 TEST_F(CommandOfRoot, OnTheScreenItsOutputIsTextAtTheCursorAndNeverAControl) {
-  struct Case {
-    const char* what;
-    bool relayed;
-  };
-  for (const Case& c : {Case{"identity taken", true}, Case{"no identity taken", false}}) {
+  for (const Variant& c : kVariants) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string before = typicalGame(dir, c.relayed ? &owner : nullptr);

@@ -1,9 +1,12 @@
 // Root enters -C's directory one entry at a time: a symbolic link on the way
-// is followed only when root owns it or its owner also owns the directory
-// it leads to, so the game's user, who may rename entries in its own home,
-// cannot send root into root's directories or into another user's. Any other
-// link is "nightjob: DIR: a link of uid U leads to a directory of uid V",
-// exit 2, nothing touched. Only root can try these.
+// is followed only when it is root's own (root's, with one link, in a
+// directory only root may write) or its owner also owns the directory it
+// leads to, so the game's user, who may rename entries in its own home and
+// plant there a hard link of a link of root's, cannot send root into root's
+// directories or into another user's. Any other link is "nightjob: DIR: a
+// link of uid U leads to a directory of uid V", exit 2, nothing touched.
+// Only root can try these.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +24,9 @@ namespace {
 constexpr uid_t kNobody = 65534;  // the game's user
 constexpr uid_t kDaemon = 1;      // another user
 
-// The game user's home, its game, a directory of root's and another user's
-// home that only that user may open; links are made in the home.
+// The game user's home, its game, a directory of root's, another user's
+// home that only that user may open, and a directory only root may write,
+// for root's own links; links are made in the home unless said otherwise.
 class Directories {
  public:
   Directories() {
@@ -37,9 +41,24 @@ class Directories {
 
   // A link in the home, owned by `owner`, to `target`.
   std::filesystem::path link(const std::string& name, const std::filesystem::path& target, uid_t owner) const {
-    std::filesystem::path made = home / name;
+    return linkIn(home, name, target, owner);
+  }
+
+  // A link in `dir`, owned by `owner`, to `target`.
+  static std::filesystem::path linkIn(const TempDir& dir, const std::string& name, const std::filesystem::path& target,
+                                      uid_t owner) {
+    std::filesystem::path made = dir / name;
     std::filesystem::create_symlink(target, made);
     EXPECT_EQ(::lchown(made.c_str(), owner, owner), 0);
+    return made;
+  }
+
+  // A second name in the home of the link `link`, the link itself (linkat
+  // without following it), as a user may plant one where the kernel's
+  // protected_hardlinks is off.
+  std::filesystem::path hardLink(const std::string& name, const std::filesystem::path& link) const {
+    std::filesystem::path made = home / name;
+    EXPECT_EQ(::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, made.c_str(), 0), 0);
     return made;
   }
 
@@ -47,6 +66,7 @@ class Directories {
   TempDir game;
   TempDir rootsOwn;
   TempDir elsewhere;
+  TempDir rootsLinks;
 };
 
 class DirectoryLinksAsRoot : public ::testing::Test {
@@ -81,6 +101,30 @@ TEST_F(DirectoryLinksAsRoot, ALinkToADirectoryOfAnotherOwnerIsRefusedWithNothing
        "a link of uid 65534 leads to a directory of uid 1"},
       {"a dangling link, as chdir says it", [](const Directories& d) { return d.link("game", "nowhere", kNobody); },
        "No such file or directory"},
+      {"a hard link of root's own link to root's directory, planted in the home",
+       [](const Directories& d) {
+         return d.hardLink("game", Directories::linkIn(d.rootsLinks, "games", d.rootsOwn.path(), 0));
+       },
+       "a link of uid 0 leads to a directory of uid 0"},
+      {"root's link where only root may write, with a second name planted in the home",
+       [](const Directories& d) {
+         std::filesystem::path link = Directories::linkIn(d.rootsLinks, "games", d.rootsOwn.path(), 0);
+         d.hardLink("planted", link);
+         return link;
+       },
+       "a link of uid 0 leads to a directory of uid 0"},
+      {"root's link to root's directory, in a directory of root's that its group may write",
+       [](const Directories& d) {
+         ::chmod(d.rootsLinks.path().c_str(), 0775);
+         return Directories::linkIn(d.rootsLinks, "games", d.rootsOwn.path(), 0);
+       },
+       "a link of uid 0 leads to a directory of uid 0"},
+      {"root's link to the game, in a directory of root's that others may write: as a user's link",
+       [](const Directories& d) {
+         ::chmod(d.rootsLinks.path().c_str(), 01777);
+         return Directories::linkIn(d.rootsLinks, "game", d.game.path(), 0);
+       },
+       "a link of uid 0 leads to a directory of uid 65534"},
       {"a loop of links, as chdir says it",
        [](const Directories& d) {
          d.link("one", "two", kNobody);
@@ -113,12 +157,13 @@ TEST_F(DirectoryLinksAsRoot, ALinkToADirectoryOfAnotherOwnerIsRefusedWithNothing
   }
 }
 
-TEST_F(DirectoryLinksAsRoot, ALinkOfRootsOrOfTheDirectorysOwnerIsFollowed) {
+TEST_F(DirectoryLinksAsRoot, RootsOwnLinkOrALinkOfTheDirectorysOwnerIsFollowed) {
   for (uid_t owner : {uid_t{0}, kNobody}) {
     SCOPED_TRACE("a link of uid " + std::to_string(owner));
     Directories dirs;
     const std::string roster = dirs.game.read("user.maz");
-    const std::filesystem::path path = dirs.link("game", dirs.game.path(), owner);
+    const std::filesystem::path path =
+        Directories::linkIn(owner == 0 ? dirs.rootsLinks : dirs.home, "game", dirs.game.path(), owner);
     TempDir cwd;
     RunOptions options = gameRunOptions();
     options.arguments = {"-C", path.string()};

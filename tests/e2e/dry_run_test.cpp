@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -267,6 +268,63 @@ TEST(DryRun, OnTheExampleDataARealRunAfterwardsRemovesWhatItNamed) {
   std::sort(named.begin(), named.end());
   std::sort(gone.begin(), gone.end());
   EXPECT_EQ(gone, named);
+}
+
+// Every byte a file name may hold, sixteen values to a slot: each freed
+// slot's listing names the file as --list does, in either locale, so no
+// byte of a name reaches the output as a control.
+TEST(DryRun, ItsListingsWriteFileNamesAsTheListDoes) {
+  TempDir dir;
+  dir.write("limit.fil", "30\r\n");
+  std::map<int, std::string> records;
+  for (int slot = 1; slot <= 16; ++slot) {
+    records[slot] = rosterRecord("Gone" + std::to_string(slot), "01-01-1995");
+    std::string name = std::to_string(slot) + "_";
+    for (int value = (slot - 1) * 16; value < slot * 16; ++value) {
+      if (value != 0 && value != '/') name += static_cast<char>(value);
+    }
+    dir.write(name, "player file");
+    dir.write(std::to_string(slot) + "_1.maz", "player file");
+  }
+  dir.write("user.maz", rosterOfSlots(records, "01-01-1980"));
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    RunOptions options = kDry;
+    options.environment = {{"LC_ALL", locale}};
+    RunResult dry = runNightjob(dir.path(), options);
+    ASSERT_EQ(dry.exitStatus, 0) << dry.err;
+    options.arguments = {"--list"};
+    RunResult listed = runNightjob(dir.path(), options);
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+
+    std::vector<std::string> listings;
+    std::istringstream lines(dry.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("  would delete: ")) listings.push_back(line);
+    }
+    ASSERT_EQ(listings.size(), 16u) << dry.out;
+    std::istringstream rows(listed.out);
+    std::string row;
+    std::getline(rows, row);  // the header
+    for (int slot = 1; slot <= 16; ++slot) {
+      SCOPED_TRACE(slot);
+      ASSERT_TRUE(std::getline(rows, row));
+      // N_1.maz goes last; the listing shows the files sorted, where the
+      // name with the bytes may come first or last.
+      const std::string probed = std::to_string(slot) + "_1.maz";
+      std::string shown = listings[static_cast<std::size_t>(slot - 1)];
+      ASSERT_TRUE(shown.ends_with("\r") && shown.substr(0, shown.size() - 1).ends_with(" " + probed)) << shown;
+      shown = shown.substr(16, shown.size() - 17 - probed.size() - 1);
+      std::string column = row.substr(row.find("removed by the next run  ") + 25);
+      std::string listedName = column.starts_with(probed + " ") ? column.substr(probed.size() + 1)
+                                                                : column.substr(0, column.size() - probed.size() - 1);
+      EXPECT_EQ(shown, listedName);
+      for (char c : shown) {
+        auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 && byte != 0x7F && (byte < 0x80 || std::string(locale) != "C")) << shown;
+      }
+    }
+  }
 }
 
 TEST(DryRun, HelpAndUsageNameTheOption) {

@@ -67,6 +67,13 @@ const BrokenGame kBrokenGames[] = {
     {"ShellCannotBeStarted",
      [](const TempDir&, RunOptions& options) { options.environment["COMSPEC"] = "/nonexistent/shell"; },
      "Illegal function call", "nightjob: COMSPEC: No such file or directory\n"},
+    {"LimitHoldsNoNumber", [](const TempDir& dir, RunOptions&) { dir.write("limit.fil", "thirty\r\n"); },
+     "Type mismatch",
+     "nightjob: limit.fil: its first line holds no number (\"thirty\"); a limit of 0 would free every player\n"},
+    {"RosterLostBesideItsBackup", [](const TempDir& dir, RunOptions&) { std::filesystem::remove(dir / "user.maz"); },
+     "File not found",
+     "nightjob: user.maz: missing, while user.bak holds the last backup; restore it (cp user.bak user.maz) or remove "
+     "user.bak to start an empty roster\n"},
     {"DailyFileGoneBeforeItsRewrite",
      [](const TempDir& dir, RunOptions& options) { useShell(dir, ".shell", "rm daily2.fil", options); },
      "File not found", "nightjob: daily2.fil: no file to delete\n"},
@@ -150,10 +157,7 @@ class PaneRun {
 };
 
 void withoutLimit(const TempDir& dir) { std::filesystem::remove(dir / "limit.fil"); }
-void withoutRoster(const TempDir& dir) { std::filesystem::remove(dir / "user.maz"); }
-
 constexpr const char* kNoLimitLine = "nightjob: limit.fil: No such file or directory";
-constexpr const char* kKeptLine = "nightjob: user.maz: was missing and has been created empty; user.bak kept as it was";
 
 bool anyRowNames(TmuxScreen& screen) {
   for (const std::string& row : screen.rows())
@@ -205,40 +209,39 @@ TEST(FailureLineOnATerminal, NamesTheTerminalTooSmallForTheRemovalLines) {
   EXPECT_EQ(errors.read("err"), "nightjob: terminal: 20 rows; removal lines need 22\n");
 }
 
-// The kept backup's line is wider than 80 columns: the panes are wider.
-constexpr int kWide = 100;
+// A run stopped by a clock behind the last run: its line is wider than 80
+// columns, so the panes are wider. The panes run on the real clock.
+constexpr int kWide = 140;
+constexpr const char* kBehindStart = "nightjob: daily2.fil: the last run was on 12-31-9998, after today (";
+constexpr const char* kBehindEnd = "); is the clock right? If it is, remove daily2.fil";
 
-TEST(KeptBackupLineOnATerminal, ComesAfterTheRunsLastLineOnceTheTerminalIsPutBack) {
-  PaneRun run(withoutRoster, "", 25, kWide);
+void lastRunFarAhead(const TempDir& dir) { dir.write("daily2.fil", "12-31-9998\r\n 7 \r\n 12 \r\n 55 \r\n 81 \r\n"); }
+
+bool namesTheClockBehind(const std::string& row) { return row.starts_with(kBehindStart) && row.ends_with(kBehindEnd); }
+
+TEST(ClockBehindLineOnATerminal, ComesOnceTheTerminalIsPutBackWithNoPrompt) {
+  PaneRun run(lastRunFarAhead, "", 25, kWide);
   ASSERT_TRUE(run.ended());
-  EXPECT_EQ(run.pane().read("status"), "0\n");
-  std::size_t created = run.rowStarting("Creating User.maz file");
-  EXPECT_EQ(run.screen().row(static_cast<int>(created) + 2), kKeptLine);
-  EXPECT_EQ(run.screen().cursor(), std::make_pair(static_cast<int>(created) + 3, 1));
+  EXPECT_EQ(run.pane().read("status"), "1\n");
+  std::vector<std::string> rows = run.screen().rows();
+  std::size_t line = run.rowStarting("nightjob:");
+  ASSERT_LT(line, rows.size());
+  EXPECT_TRUE(namesTheClockBehind(rows[line])) << rows[line];
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.find("Hit any key"), std::string::npos);
+    EXPECT_FALSE(row.starts_with("old merchant:")) << "the re-roll report came";
+  }
+  EXPECT_EQ(run.screen().cursor(), std::make_pair(static_cast<int>(line) + 2, 1));
 }
 
-TEST(KeptBackupLineOnATerminal, ComesBeforeALaterFailuresLineAfterTheKey) {
-  PaneRun run(
-      [](const TempDir& dir) {
-        withoutRoster(dir);
-        withoutLimit(dir);
-      },
-      "", 25, kWide);
-  ASSERT_TRUE(run.waitsForAKey());
-  EXPECT_FALSE(anyRowNames(run.screen()));
-  run.screen().type("q");
-  ASSERT_TRUE(run.ended());
-  std::size_t prompt = run.rowStarting("Hit any key to return to system");
-  EXPECT_EQ(run.screen().row(static_cast<int>(prompt) + 2), kKeptLine);
-  EXPECT_EQ(run.screen().row(static_cast<int>(prompt) + 3), kNoLimitLine);
-}
-
-TEST(KeptBackupLineOnATerminal, GoesStraightToAStandardErrorOfItsOwn) {
+TEST(ClockBehindLineOnATerminal, GoesStraightToAStandardErrorOfItsOwn) {
   TempDir errors;
-  PaneRun run(withoutRoster, "2>" + shellQuote((errors / "err").string()), 25, kWide);
+  PaneRun run(lastRunFarAhead, "2>" + shellQuote((errors / "err").string()), 25, kWide);
   ASSERT_TRUE(run.ended());
-  EXPECT_EQ(run.pane().read("status"), "0\n");
-  EXPECT_EQ(errors.read("err"), std::string(kKeptLine) + "\n");
+  EXPECT_EQ(run.pane().read("status"), "1\n");
+  std::string err = errors.read("err");
+  ASSERT_TRUE(err.ends_with("\n"));
+  EXPECT_TRUE(namesTheClockBehind(err.substr(0, err.size() - 1))) << err;
   EXPECT_FALSE(anyRowNames(run.screen()));
 }
 

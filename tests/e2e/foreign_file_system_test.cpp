@@ -11,6 +11,7 @@
 #include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "traced_run.h"
 
 namespace nightjob::testing {
 namespace {
@@ -42,6 +43,62 @@ TEST(WithoutLinks, ANewDailyStateAndRosterArePutInPlaceAndTheDryRunSaysSo) {
   // The next night finds them as any night does.
   RunResult next = runNightjob(game.path(), optionsWith(NIGHTJOB_NO_LINKS, false));
   EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+}
+
+// sshfs to a server without hard links: an exclusive rename is refused
+// with EINVAL and a link with EACCES (sftp's word for the server's EPERM).
+// The fallback's own look and rename still meet a real refusal.
+TEST(SshfsWithoutLinks, AFirstNightPutsItsFilesInPlaceAndARefusedRenameStillFails) {
+  const std::vector<std::string> noLinks{"inject=renameat2:error=EINVAL", "inject=link,linkat:error=EACCES"};
+  TempDir game;
+  populateGame(game, GameKind::Fresh);
+  RunResult night = runTraced(game.path(), noLinks, gameRunOptions());
+  EXPECT_EQ(night.exitStatus, 0) << night.out << night.err;
+  EXPECT_EQ(night.err, "");
+  EXPECT_EQ(game.listing(), "daily2.fil\nlimit.fil\nuser.bak\nuser.maz\n");
+  EXPECT_TRUE(isRewrittenDaily(game.read("daily2.fil")));
+  EXPECT_EQ(game.read("user.maz").size(), 1500u);
+
+  TempDir refused;
+  populateGame(refused, GameKind::Fresh);
+  const Snapshot before = snapshotOf(refused);
+  std::vector<std::string> renameRefused = noLinks;
+  renameRefused.emplace_back("inject=rename,renameat:error=EACCES");
+  RunResult failed = runTraced(refused.path(), renameRefused, gameRunOptions());
+  EXPECT_EQ(failed.exitStatus, 1) << failed.out << failed.err;
+  EXPECT_EQ(failed.err, "nightjob: daily2.fil: Permission denied\n");
+  EXPECT_EQ(snapshotOf(refused), before);
+}
+
+// exFAT mounted with its defaults fixes every mode (0777): fchmod of the
+// new daily2.fil is refused with EPERM (fusefat: ENOSYS). Where the file
+// system changes no mode, or the new file has the mode already, the night
+// goes on; any other refusal of a mode the file lacks still ends it.
+TEST(FixedModes, ANightGoesOnWhereNoModeCanChangeAndFailsWhereTheModeIsWrong) {
+  struct Case {
+    const char* error;
+    unsigned dailyMode;
+    bool normal;
+  };
+  for (const Case& c : {Case{"EPERM", 0644, true}, Case{"ENOSYS", 0644, true}, Case{"EOPNOTSUPP", 0644, true},
+                        Case{"EIO", 0600, true}, Case{"EIO", 0644, false}}) {
+    SCOPED_TRACE(std::string(c.error) + " for a daily2.fil of mode " + std::to_string(c.dailyMode));
+    TempDir game;
+    populateGame(game, GameKind::Typical);
+    ASSERT_EQ(::chmod((game / "daily2.fil").c_str(), c.dailyMode), 0);
+    const std::string daily = game.read("daily2.fil");
+    RunResult night = runTraced(game.path(), {std::string("inject=fchmod:error=") + c.error}, gameRunOptions());
+    EXPECT_FALSE(game.exists(".daily2.fil.nightjob-new"));
+    if (c.normal) {
+      EXPECT_EQ(night.exitStatus, 0) << night.out << night.err;
+      EXPECT_EQ(night.err, "");
+      EXPECT_TRUE(isRewrittenDaily(game.read("daily2.fil")));
+    } else {
+      EXPECT_EQ(night.exitStatus, 1) << night.out << night.err;
+      EXPECT_EQ(night.err, "nightjob: daily2.fil: Input/output error\n");
+      EXPECT_EQ(game.read("daily2.fil"), daily);
+    }
+  }
 }
 
 TEST(StillDirectories, TheBackupTheCopyMadeIsFoundWhateverTheDirectorysStamps) {

@@ -131,7 +131,7 @@ TEST(MaintenanceRun, LimitsTakeEffectAsRead) {
   struct Case {
     const char* limit;
     int removed;
-  } cases[] = {{"-1\r\n", 2}, {"0\r\n", 1}, {"2.5\r\n", 0}, {"none\r\n", 1}, {"\r\n", 1}};
+  } cases[] = {{"-1\r\n", 2}, {"0\r\n", 1}, {"2.5\r\n", 0}};
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("limit.fil", c.limit);

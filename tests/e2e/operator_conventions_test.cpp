@@ -54,6 +54,25 @@ TEST(OperatorConventions, HelpAndManualTellHowToSeeEveryRemovalAndKeepADatedLog)
   }
 }
 
+// Each line that stops a run for an operator's mistake is in the manual's
+// DIAGNOSTICS, and the unit waits for the clock to be set.
+TEST(OperatorConventions, TheManualExplainsEachLineOfAnOperatorsMistake) {
+  std::string manual = sourceFile("man/nightjob.8");
+  std::string diagnostics =
+      manual.substr(manual.find(".SH DIAGNOSTICS"), manual.find(".SH SCHEDULING") - manual.find(".SH DIAGNOSTICS"));
+  for (const char* text :
+       {"\"nightjob: user.maz: missing, while \" user.bak \" holds the last backup; restore it (cp \" user.bak",
+        "\"nightjob: limit.fil: its first line holds no number (\\(dq\" text \"\\(dq); a limit of 0 would free every "
+        "player\"",
+        "\"nightjob: daily2.fil: the last run was on \" MM\\-DD\\-YYYY \", after today (\" MM\\-DD\\-YYYY \"); is the "
+        "clock right? If it is, remove daily2.fil\"",
+        "owned by root but writable by its group or others; run it as the game's user", ".B <3>", ".B <4>"}) {
+    EXPECT_NE(diagnostics.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(manual.find("A clock set ahead cannot be told from a long pause"), std::string::npos);
+  EXPECT_NE(sourceFile("systemd/nightjob@.service.in").find("\nAfter=time-sync.target\n"), std::string::npos);
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
     text.replace(at, from.size(), to);

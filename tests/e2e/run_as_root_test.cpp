@@ -74,7 +74,7 @@ class Tools {
     return options;
   }
 
-  TempDir dir;
+  TempDir dir{Reach::EveryUser};
 };
 
 // The typical game as an earlier root run leaves it in the game user's
@@ -252,7 +252,8 @@ TEST_F(RunAsRoot, AnEntrySwappedDuringTheHandOverIsNamedWhereItIsUsed) {
 }
 
 TEST_F(RunAsRoot, ADryRunTakesTheIdentityAndCountsWhatTheHandOverWouldGiveAsTheOwners) {
-  TempDir game;
+  // Beside the tools, on their file system: a second link of limit.fil goes there.
+  TempDir game{Reach::EveryUser};
   prepareGameOfAnotherUser(game);
   Tools tools;
   // Root's limit.fil that only root may read: the hand-over would make it
@@ -291,33 +292,43 @@ TEST_F(RunAsRoot, ALinkInPlaceOfADataFileIsNeverHandedOver) {
   EXPECT_EQ(tools.dir.read("secret"), "root's own");
 }
 
+// The line names who may write, and the directory as -C gave it.
 TEST_F(RunAsRoot, InARootOwnedDirectoryOthersMayWriteItRefuses) {
   struct Case {
     std::filesystem::perms mode;
-    bool refused;
+    const char* writers;  // as the refusal names them; none when the run goes on
   };
   using std::filesystem::perms;
-  for (const Case& c : {Case{perms::all, true}, Case{perms::owner_all | perms::group_all, true},
-                        Case{perms::all | perms::sticky_bit, true},
-                        Case{perms::owner_all | perms::group_read | perms::group_exec, false}}) {
+  for (const Case& c :
+       {Case{perms::all, "its group or others"}, Case{perms::owner_all | perms::group_all, "its group or others"},
+        Case{perms::all | perms::sticky_bit, "its group or others"},
+        Case{perms::owner_all | perms::others_all, "others"},
+        Case{perms::owner_all | perms::group_read | perms::group_exec, nullptr}}) {
     for (bool dry : {false, true}) {
-      SCOPED_TRACE(std::to_string(static_cast<unsigned>(c.mode)) + (dry ? " dry run" : " real run"));
-      TempDir game;
-      populateGame(game, GameKind::Typical);
-      std::filesystem::permissions(game.path(), c.mode);
-      const Snapshot before = snapshotOf(game);
-      Tools tools;
-      RunResult result = runNightjob(game.path(), tools.options(dry));
-      if (c.refused) {
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "nightjob: .: owned by root but writable by others; run it as the game's user\n");
-        EXPECT_EQ(snapshotOf(game), before);
-        EXPECT_FALSE(tools.dir.exists("who"));
-      } else {
-        EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-        if (!dry) {
-          EXPECT_EQ(tools.dir.read("who").substr(0, 4), "0 0 ");
+      for (bool given : {false, true}) {
+        SCOPED_TRACE(std::to_string(static_cast<unsigned>(c.mode)) + (dry ? " dry run" : " real run") +
+                     (given ? " with -C" : ""));
+        TempDir game;
+        populateGame(game, GameKind::Typical);
+        std::filesystem::permissions(game.path(), c.mode);
+        const Snapshot before = snapshotOf(game);
+        Tools tools;
+        RunOptions options = tools.options(dry);
+        const std::string directory = game.path().string() + "/";
+        if (given) options.arguments.insert(options.arguments.end(), {"-C", directory});
+        RunResult result = runNightjob(given ? tools.dir.path() : game.path(), options);
+        if (c.writers != nullptr) {
+          EXPECT_EQ(result.exitStatus, 1);
+          EXPECT_EQ(result.out, "");
+          EXPECT_EQ(result.err, "nightjob: " + (given ? directory : std::string(".")) +
+                                    ": owned by root but writable by " + c.writers + "; run it as the game's user\n");
+          EXPECT_EQ(snapshotOf(game), before);
+          EXPECT_FALSE(tools.dir.exists("who"));
+        } else {
+          EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+          if (!dry) {
+            EXPECT_EQ(tools.dir.read("who").substr(0, 4), "0 0 ");
+          }
         }
       }
     }

@@ -2,6 +2,7 @@
 # the timer and service there, against the installed program and manual
 # page, for a directory that exists and for one that does not; any
 # complaint fails, since verify exits 0 after a line it ignores. The
+# service ends a run that is held (stopped) after an hour. The
 # service must leave a missing directory to nightjob, which names it in the
 # journal and exits 2, so its one writable path carries the "-" that makes
 # systemd pass over a path that does not exist.
@@ -18,6 +19,11 @@ set(units ${WORK_DIR}/usr/lib/systemd/system)
 file(STRINGS ${units}/nightjob@.service writable REGEX "^ReadWritePaths=")
 if(NOT writable STREQUAL "ReadWritePaths=-%f")
   message(FATAL_ERROR "the service writes '${writable}', not ReadWritePaths=-%f")
+endif()
+# A run stopped by the directory's owner must not hold every later night.
+file(STRINGS ${units}/nightjob@.service timeout REGEX "^TimeoutStartSec=")
+if(NOT timeout STREQUAL "TimeoutStartSec=1h")
+  message(FATAL_ERROR "the service's start timeout is '${timeout}', not TimeoutStartSec=1h")
 endif()
 execute_process(COMMAND ${SYSTEMD_ANALYZE} verify ${units}/nightjob@.timer ${units}/nightjob@.service
                         nightjob@srv-maze.service nightjob@no-such-game-directory.service

@@ -200,9 +200,9 @@ SysResult FaultPlatform::runProgram(const std::string& program, const std::vecto
 }
 
 SysResult FaultPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                           const ProgramOutput& output) {
+                                           const std::vector<std::string>& environment, const ProgramOutput& output) {
   if (int error = enter("runRelayedProgram", program)) return failedWith(error);
-  return FakePlatform::runRelayedProgram(program, arguments, output);
+  return FakePlatform::runRelayedProgram(program, arguments, environment, output);
 }
 
 }  // namespace nightjob::testing

@@ -96,7 +96,7 @@ class FaultPlatform final : public FakePlatform {
   std::vector<std::string> environment() override;
   SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const ProgramOutput& output) override;
 
  private:
   struct OneFault {

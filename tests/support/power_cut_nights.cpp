@@ -70,9 +70,8 @@ const std::vector<PowerCutNight>& powerCutNights() {
   static const std::vector<PowerCutNight> nights = [] {
     GameFiles noDaily = typicalNight();
     noDaily.daily.clear();
-    // The roster lost, last night's backup still there.
+    // A first night: no roster and no backup yet, so the roster is created.
     GameFiles noRoster = typicalNight();
-    noRoster.backup = noRoster.roster;
     noRoster.roster.clear();
     GameFiles existingBackup = typicalNight();
     existingBackup.backup = rosterOfSlots({{3, rosterRecord("Brunhild", "01-15-1995")},
@@ -200,11 +199,6 @@ std::string TwoNights::crashStateFaults(const Snapshot& state, std::size_t cut) 
     if (before.count(name) == 0 && !isDataFile(name) && !name.starts_with(".")) wrong << "a new entry " << name << "; ";
   }
 
-  // A roster found missing keeps the backup as it was.
-  if (oldRoster == kAbsentFile && before.count("user.bak") != 0 &&
-      valueOr(state, "user.bak") != before.at("user.bak")) {
-    wrong << "user.bak changed though the roster was missing; ";
-  }
   if (removalSurvived && valueOr(state, "user.bak") != oldRoster) {
     std::string backup = valueOr(state, "user.bak");
     wrong << "a removal survived but user.bak is not the roster before the purge ("

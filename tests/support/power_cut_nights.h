@@ -20,7 +20,7 @@ struct PowerCutNight {
 };
 
 // A typical night; many players freed (records across a 512-byte
-// boundary); no daily2.fil; no roster (with last night's backup); an
+// boundary); no daily2.fil; no roster and no backup (a first night); an
 // existing user.bak.
 const std::vector<PowerCutNight>& powerCutNights();
 
@@ -54,9 +54,8 @@ struct TwoNights {
   // What is wrong with a directory that a cut after `cut` ops left: each
   // freed slot whole or untouched but the one at the cut (named, with files
   // gone), files of players who stay and other files unchanged, a roster of
-  // whole records, daily2.fil old, default or new and never torn, user.bak
-  // the roster before the purge whenever a removal survived, and the old
-  // one untouched when the roster was missing.
+  // whole records, daily2.fil old, default or new and never torn, and
+  // user.bak the roster before the purge whenever a removal survived.
   std::string crashStateFaults(const Snapshot& state, std::size_t cut) const;
   // What is wrong with a directory after the next night ran on a crash
   // state: the same end as the second night, the same players in the roster

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +25,33 @@ std::string slurp(const std::filesystem::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The built binary, or, where some user may not pass through to it (a
+// checkout in root's own 0700 home), a copy in a directory every user may
+// reach, made once and removed when the test process ends: a run started as
+// another user (setpriv) must be able to execute it.
+class BinaryForEveryUser {
+ public:
+  BinaryForEveryUser() : path_(NIGHTJOB_BINARY) {
+    if (everyUserPasses(path_.parent_path())) return;
+    copyDir_.emplace(Reach::EveryUser);
+    std::filesystem::path copy = copyDir_->path() / path_.filename();
+    std::filesystem::copy_file(path_, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    path_ = copy;
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::optional<TempDir> copyDir_;
+};
+
+const std::filesystem::path& binaryForEveryUser() {
+  static const BinaryForEveryUser binary;
+  return binary.path();
 }
 
 }  // namespace
@@ -66,7 +94,7 @@ RunResult runNightjob(const std::filesystem::path& directory, const RunOptions& 
   envp.push_back(nullptr);
 
   std::vector<std::string> args = options.wrapper;
-  args.emplace_back(NIGHTJOB_BINARY);
+  args.emplace_back(binaryForEveryUser());
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -10,10 +11,30 @@
 
 namespace nightjob::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "nightjob-test-XXXXXX").string();
+bool everyUserPasses(const std::filesystem::path& path) {
+  for (std::filesystem::path at = std::filesystem::absolute(path);; at = at.parent_path()) {
+    struct stat st {};
+    if (::stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    if (at == at.root_path()) return true;
+  }
+}
+
+namespace {
+
+std::filesystem::path temporaryRoot(Reach reach) {
+  std::filesystem::path root = std::filesystem::temp_directory_path();
+  if (reach == Reach::Owner || everyUserPasses(root)) return root;
+  if (everyUserPasses("/tmp")) return "/tmp";
+  throw std::runtime_error("no temporary directory every user may reach: neither " + root.string() + " nor /tmp");
+}
+
+}  // namespace
+
+TempDir::TempDir(Reach reach) {
+  std::string pattern = (temporaryRoot(reach) / "nightjob-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  if (reach == Reach::EveryUser) std::filesystem::permissions(path_, std::filesystem::perms(0755));
 }
 
 TempDir::~TempDir() {

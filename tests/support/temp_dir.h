@@ -6,11 +6,22 @@
 
 namespace nightjob::testing {
 
+// Who may reach a temporary directory: its owner alone, or every user (for
+// what a run started as another user, or the command a run starts as the
+// game's user, must open by its path).
+enum class Reach { Owner, EveryUser };
+
+// Whether every user may pass through each directory of `path`, itself included.
+bool everyUserPasses(const std::filesystem::path& path);
+
 // A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// everything in it when the object goes. Reach::EveryUser makes it 0755,
+// under the temporary directory when every user may pass through each
+// directory of its path, else under /tmp (a checkout's TMPDIR may lie in
+// root's own 0700 home).
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(Reach reach = Reach::Owner);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -33,9 +33,14 @@ class ShellCommandTest : public DirectoryFixture {
  protected:
   HandoverConsole console;
 
+  // The bytes of relayed output the last command dropped.
+  std::size_t dropped = 0;
+
   std::string running(std::string_view command, CommandStreams streams = CommandStreams::Inherited) {
-    return failureOf(
-        [&] { runShellCommand(platform, console, directory, prepareShellCommand(platform, command), streams); });
+    CommandHolding holding{streams, {"PATH=/usr/bin:/bin"}};
+    return failureOf([&] {
+      dropped = runShellCommand(platform, console, directory, prepareShellCommand(platform, command), holding);
+    });
   }
 
   void useShell(const std::string& program) {
@@ -126,7 +131,7 @@ TEST_F(ShellCommandTest, NoProcessToBeMadeIsOutOfMemoryAndAnyOtherRefusalIllegal
   }
 }
 
-TEST_F(ShellCommandTest, ARelayedCommandsOutputReachesTheRunsStreamsAsTextOnlyOnATerminal) {
+TEST_F(ShellCommandTest, ARelayedCommandsOutputReachesTheRunsStreamsAsTextDrawnOrEscaped) {
   using namespace std::string_literals;
   struct Case {
     bool terminal;
@@ -134,9 +139,10 @@ TEST_F(ShellCommandTest, ARelayedCommandsOutputReachesTheRunsStreamsAsTextOnlyOn
     std::string out;
     std::string err;
   } cases[] = {
-      {false, "LANG=C.UTF-8", "a\x1b[2J\xc2\x9b\xc3\xa9\r\n\0"s, "e\x07"},
-      {true, "LANG=C.UTF-8", "a\u2190[2J\u252c\u00a2\u00e9\r\n ", "e\u2022"},
-      {true, "LANG=C", "a?[2J????\r\n ", "e?"},
+      {false, "LANG=C.UTF-8", "a\\x1B[2J\\xC2\\x9B\xc3\xa9\r\n\\x00\\\\", "e\\x07"},
+      {false, "LANG=C", "a\\x1B[2J\\xC2\\x9B\\xC3\\xA9\r\n\\x00\\\\", "e\\x07"},
+      {true, "LANG=C.UTF-8", "a\u2190[2J\u252c\u00a2\u00e9\r\n \\", "e\u2022"},
+      {true, "LANG=C", "a?[2J????\r\n \\", "e?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + (c.terminal ? " on a terminal" : ""));
@@ -144,11 +150,25 @@ TEST_F(ShellCommandTest, ARelayedCommandsOutputReachesTheRunsStreamsAsTextOnlyOn
     platform.environmentStrings = {"PATH=/usr/bin:/bin", c.locale};
     std::size_t out = platform.standardStream(STDOUT_FILENO).size();
     std::size_t err = platform.standardStream(STDERR_FILENO).size();
-    EXPECT_EQ(running("printf 'a\\033[2J\\302\\233\\303\\251\\r\\n\\0'; printf 'e\\007' >&2", CommandStreams::Relayed),
-              "completed");
+    EXPECT_EQ(
+        running("printf 'a\\033[2J\\302\\233\\303\\251\\r\\n\\0\\\\'; printf 'e\\007' >&2", CommandStreams::Relayed),
+        "completed");
     EXPECT_EQ(platform.standardStream(STDOUT_FILENO).substr(out), c.out);
     EXPECT_EQ(platform.standardStream(STDERR_FILENO).substr(err), c.err);
+    EXPECT_EQ(dropped, 0u);
   }
+}
+
+TEST_F(ShellCommandTest, ARelayedCommandHasItsFirst65536BytesShownOfBothStreamsTogether) {
+  // 40,000 bytes on each stream: standard error is cut after 25,536.
+  std::size_t out = platform.standardStream(STDOUT_FILENO).size();
+  std::size_t err = platform.standardStream(STDERR_FILENO).size();
+  EXPECT_EQ(running("head -c 40000 /dev/zero | tr '\\0' o; head -c 40000 /dev/zero | tr '\\0' e >&2",
+                    CommandStreams::Relayed),
+            "completed");
+  EXPECT_EQ(platform.standardStream(STDOUT_FILENO).substr(out), std::string(40000, 'o'));
+  EXPECT_EQ(platform.standardStream(STDERR_FILENO).substr(err), std::string(25536, 'e'));
+  EXPECT_EQ(dropped, 14464u);
 }
 
 TEST_F(ShellCommandTest, NothingKnownOfTheDirectoryIsTrustedAfterwards) {

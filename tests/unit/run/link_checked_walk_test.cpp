@@ -1,6 +1,8 @@
 #include "run/link_checked_walk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,6 +61,49 @@ TEST(LinkCheckedWalk, ALinkRenamedOverTheOneLookedAtIsJudgedByItsOwnOwner) {
   std::optional<std::string> reason = enterThroughCheckedLinks(platform, (home / "game").string());
   EXPECT_EQ(reason, "a link of uid 65534 leads to a directory of uid 1");
   EXPECT_EQ(std::filesystem::current_path(), home.path());
+}
+
+// Every file system here a FUSE mount of the game's user, or one whose
+// mount the table does not show.
+class UsersMountPlatform final : public FakePlatform {
+ public:
+  explicit UsersMountPlatform(std::string table) : table_(std::move(table)) {}
+
+  SysResult onFuseFileSystem(int) override { return {1, 0}; }
+  SysResult readMountTable(std::string& table) override {
+    table = table_;
+    return {static_cast<long>(table.size()), 0};
+  }
+
+ private:
+  std::string table_;
+};
+
+TEST(LinkCheckedWalk, ALinkOnAUsersFuseMountIsThatUsersWhateverOwnerItShows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes links of root's";
+  TempDir rootsLinks;  // root's, 0700: a link of root's there is root's own
+  TempDir rootsOwn;
+  std::filesystem::create_symlink(rootsOwn.path(), rootsLinks / "game");
+  struct stat st {};
+  ASSERT_EQ(::stat(rootsLinks.path().c_str(), &st), 0);
+  const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  struct Case {
+    std::string table;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"40 1 " + device + " / /tmp rw - fuse.bindfs /home/maze/tmp rw,user_id=65534,group_id=65534,allow_other\n",
+       "a link of uid 65534 leads to a directory of uid 0"},
+      {"40 1 " + device + " / /tmp rw - ext4 /dev/sda1 rw\n",
+       "on a FUSE file system whose mount /proc/self/mountinfo does not tell (no line of its device names a user)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    InDirectory restored{rootsLinks.path()};
+    UsersMountPlatform platform(c.table);
+    EXPECT_EQ(enterThroughCheckedLinks(platform, (rootsLinks / "game").string()), c.reason);
+    EXPECT_EQ(std::filesystem::current_path(), rootsLinks.path());
+  }
 }
 
 }  // namespace

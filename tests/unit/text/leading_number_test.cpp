@@ -203,5 +203,21 @@ TEST(StoreSingle, RoundsToNearestAndOverflowsBeyondTheSingleRange) {
   }
 }
 
+// A limit without any digit reads as 0 and is refused; whatever holds one
+// is a number, though it may read as 0 too.
+TEST(HoldsADigit, DecimalDigitsAnywhereAndTheDigitsOfTheHexadecimalForm) {
+  struct Case {
+    std::string text;
+    bool digit;
+  };
+  const Case cases[] = {
+      {"", false},    {"thirty", false}, {"-", false},      {"+", false},   {".", false},       {"E", false},
+      {" \t", false}, {"&H", false},     {"&Hxyzc", false}, {"&H-", false}, {"&O", false},      {"30", true},
+      {"0", true},    {"-5", true},      {"3O", true},      {"x1", true},   {"&HFF", true},     {"&h-a", true},
+      {" &Hc", true}, {"&O7", true},     {"&17", true},     {"\n9", true},  {"thirty%", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(holdsADigit(c.text), c.digit) << c.text;
+}
+
 }  // namespace
 }  // namespace nightjob

@@ -33,15 +33,15 @@ TEST(TerminalText, OnlyTextReachesTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
-    TerminalText utf8(true);
+    TerminalText utf8(true, TerminalText::Controls::Drawn);
     EXPECT_EQ(utf8.shown(c.bytes) + utf8.ended(), c.utf8);
-    TerminalText other(false);
+    TerminalText other(false, TerminalText::Controls::Drawn);
     EXPECT_EQ(other.shown(c.bytes) + other.ended(), c.other);
   }
 }
 
 TEST(TerminalText, ACharacterCutByTheEndOfAReadIsCompletedByTheNext) {
-  TerminalText text(true);
+  TerminalText text(true, TerminalText::Controls::Drawn);
   EXPECT_EQ(text.shown("x\xe2\x82"), "x");
   EXPECT_EQ(text.shown("\xac y"), "\u20ac y");
   // A C1 control stays a control across the cut.
@@ -51,6 +51,26 @@ TEST(TerminalText, ACharacterCutByTheEndOfAReadIsCompletedByTheNext) {
   EXPECT_EQ(text.shown("\xf0\x9f"), "");
   EXPECT_EQ(text.ended(), "\u2261\u0192");
   EXPECT_EQ(text.ended(), "");
+}
+
+TEST(TerminalText, ForAStreamThatIsNoTerminalTheDrawnBytesAreEscaped) {
+  const Case cases[] = {
+      {"a\r\nb\bc\td~"s, "a\r\nb\bc\td~", "a\r\nb\bc\td~"},
+      // A backslash is doubled, so "\x1B" written by the program stays text.
+      {"\\x1B\x1b[2J\x7f\x00"s, "\\\\x1B\\x1B[2J\\x7F\\x00", "\\\\x1B\\x1B[2J\\x7F\\x00"},
+      {"\xc3\xa9\xc2\x9b\x9b\xc0\xaf"s, "\xc3\xa9\\xC2\\x9B\\x9B\\xC0\\xAF", "\\xC3\\xA9\\xC2\\x9B\\x9B\\xC0\\xAF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.other);
+    TerminalText utf8(true, TerminalText::Controls::Escaped);
+    EXPECT_EQ(utf8.shown(c.bytes) + utf8.ended(), c.utf8);
+    TerminalText other(false, TerminalText::Controls::Escaped);
+    EXPECT_EQ(other.shown(c.bytes) + other.ended(), c.other);
+  }
+  // A character the end cuts short is escaped byte by byte.
+  TerminalText text(true, TerminalText::Controls::Escaped);
+  EXPECT_EQ(text.shown("x\xe2\x82"), "x");
+  EXPECT_EQ(text.ended(), "\\xE2\\x82");
 }
 
 }  // namespace
