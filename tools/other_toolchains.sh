@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 root=${1:-build}
 jobs=$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))
 googletest=/usr/src/googletest
-m32_e2e_suites='^(ClosedConsole|ClosedStandardStreams|CommandLine|DirectoryLinksAsRoot|IgnoredCase|LeftoverTemporaries|RelativeShellPath|StillDirectories)\.'
+m32_e2e_suites='^(ClockBehindList|ClosedConsole|ClosedStandardStreams|CommandLine|DirectoryLinksAsRoot|IgnoredCase|LeftoverTemporaries|LostRoster|PowerCutRecording|RelativeShellPath|StillDirectories)\.'
 
 configure() {
   cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIGHTJOB_WERROR=ON -DNIGHTJOB_REQUIRE_ALL_TEST_TOOLS=ON \
