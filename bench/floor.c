@@ -1,14 +1,15 @@
 /* The floor of a maintenance run: only the calls that any run must make, in
  * the game directory it is started in, without name matching, failure
  * reports or a screen. It reads daily2.fil and limit.fil, copies the roster
- * with the same shell command as the run and compares the copy, reads the
- * 50 slots, lists the directory once when it has player files to delete and
- * deletes exactly those a run deletes (N_*.* when N_1.maz is there, N_1.maz
- * last of them, and N.plr), writes each slot back, writes one line for each
- * re-roll line and removal, and puts daily2.fil in place through a flushed
- * temporary file and a flushed directory. It flushes what every run that a
- * power cut must not harm flushes: the backup and the directory after the
- * copy; for each freed slot, the directory before N_1.maz goes when other
+ * into a new file with the same shell command as the run, compares the copy
+ * and renames it over user.bak, reads the 50 slots, lists the directory once
+ * when it has player files to delete and deletes exactly those a run
+ * deletes (N_*.* when N_1.maz is there, N_1.maz last of them, and N.plr),
+ * writes each slot back, writes one line for each re-roll line and removal,
+ * and puts daily2.fil in place through a flushed temporary file and a
+ * flushed directory. It flushes what every run that a power cut must not
+ * harm flushes: the new backup before its rename and the directory after
+ * it; for each freed slot, the directory before N_1.maz goes when other
  * files went before it and after the slot's deletes, then the slot's record
  * (fdatasync). The names are those the benchmark stores the files under.
  *
@@ -70,25 +71,36 @@ static void flush(int fd, const char* what) {
   if (fsync(fd) != 0) die(what);
 }
 
-/* The copy, compared, and then flushed with the directory open on `directory`. */
+/* The copy: the roster and a new file given to the shell command as
+ * descriptors 3 and 4, the new file compared, flushed, renamed over
+ * user.bak and the directory open on `directory` flushed. */
 static void backUpRoster(int directory) {
-  char* const argv[] = {"sh", "-c", "cp 'user.maz' 'user.bak'", NULL};
+  int rosterFd = open("user.maz", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (rosterFd < 0) die("user.maz");
+  int copyFd = open(".user.bak.nightjob-new", O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (copyFd < 0) die(".user.bak.nightjob-new");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, rosterFd, 3);
+  posix_spawn_file_actions_adddup2(&actions, copyFd, 4);
+  char* const argv[] = {"sh", "-c", "cp /dev/fd/3 /dev/fd/4", NULL};
   pid_t child;
-  if (posix_spawn(&child, "/bin/sh", NULL, NULL, argv, environ) != 0) die("posix_spawn");
+  if (posix_spawn(&child, "/bin/sh", &actions, NULL, argv, environ) != 0) die("posix_spawn");
+  posix_spawn_file_actions_destroy(&actions);
   int status;
   if (waitpid(child, &status, 0) < 0) die("waitpid");
 
   char roster[4096], backup[4096];
-  long rosterBytes = readSmallFile("user.maz", roster, sizeof roster);
-  int fd = open("user.bak", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) die("user.bak");
-  ssize_t backupBytes = read(fd, backup, sizeof backup);
-  if (backupBytes != rosterBytes || memcmp(roster, backup, (size_t)rosterBytes) != 0) {
-    fputs("floor: user.bak is not a copy of user.maz\n", stderr);
+  ssize_t rosterBytes = pread(rosterFd, roster, sizeof roster, 0);
+  ssize_t backupBytes = pread(copyFd, backup, sizeof backup, 0);
+  if (rosterBytes < 0 || backupBytes != rosterBytes || memcmp(roster, backup, (size_t)rosterBytes) != 0) {
+    fputs("floor: the new user.bak is not a copy of user.maz\n", stderr);
     exit(1);
   }
-  flush(fd, "fsync user.bak");
-  close(fd);
+  close(rosterFd);
+  flush(copyFd, "fsync .user.bak.nightjob-new");
+  close(copyFd);
+  if (rename(".user.bak.nightjob-new", "user.bak") != 0) die("rename .user.bak.nightjob-new");
   flush(directory, "fsync .");
 }
 

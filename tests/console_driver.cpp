@@ -54,7 +54,7 @@ void perform(nightjob::Services& services, std::string_view op) {
     }
     case 'c':
       services.console.beforeCommand();
-      services.platform.runProgram("/bin/sh", {"sh", "-c", std::string(arg)});
+      services.platform.runProgram("/bin/sh", {"sh", "-c", std::string(arg)}, {});
       services.console.afterCommand();
       break;
     case 'k':

@@ -41,6 +41,9 @@ not_on_exfat=(
   'DryRun.EndsWithTheFailureReportOfTheRealRun' 'DataFileSafety.ADryRunFailsAtTheBackupOnlyWhereTheRealRunDoes'
   'DataFileSafety.APlantedEntry*' 'DataFileSafety.ARosterRemovedOrCut*' 'DataFileSafety.ASparseFile*'
   'OneRunAtATime.*' 'FlushOrder.AFreshGame*' 'RecordFiles.ARunAmongAHundredThousandFiles*'
+  'CommandOutlivesNothing.*' 'DryRun.ItsListingsWriteFileNamesAsTheListDoes' 'DryRunScreen.WritesFileNamesAsTheListingDoes'
+  'FixedModes.*' 'Journal.ARootFileNotHandedOverIsAWarning' 'Journal.OutputTheCopyCommandWroteBeyondWhatIsShownIsAWarning'
+  'RedirectedCopy.*' 'UsersOwnMount.*'
 )
 truncate -s 1g "$work/exfat.img"
 mkfs.exfat "$work/exfat.img" >/dev/null

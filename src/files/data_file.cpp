@@ -4,29 +4,6 @@
 #include "platform/refusal.h"
 
 namespace nightjob {
-namespace {
-
-// Checks the file just opened as a regular file; see checkOpenDataFile.
-FileInfo checkOpenRegularFile(Platform& platform, const OpenFile& file, const std::string& name, bool bounded,
-                              const CallSite& site) {
-  FileInfo info;
-  SysResult looked = platform.fstat(file.fd(), info);
-  if (looked.failed()) raiseRefused(transferFailure, name, looked.error, site);
-  requireRegularFile(info, name, site);
-  if (bounded) requireDataFileSize(info.size, name, site);
-  return info;
-}
-
-OpenDataFile openToRead(Platform& platform, const std::string& storedName, bool bounded, const CallSite& site) {
-  SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseRefused(openFailure, storedName, opened.error, site);
-  OpenDataFile data{OpenFile(platform, static_cast<int>(opened.value)), {}};
-  data.info = checkOpenRegularFile(platform, data.file, storedName, bounded, site);
-  return data;
-}
-
-}  // namespace
-
 void requireRegularFile(const FileInfo& info, const std::string& name, const CallSite& site) {
   if (info.type != EntryType::Regular) {
     raiseFailure(FailureNumber::PathFileAccessError, site, {name, std::string(kNotRegular)});
@@ -58,15 +35,20 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
 }
 
 FileInfo checkOpenDataFile(Platform& platform, const OpenFile& file, const std::string& name, const CallSite& site) {
-  return checkOpenRegularFile(platform, file, name, true, site);
+  FileInfo info;
+  SysResult looked = platform.fstat(file.fd(), info);
+  if (looked.failed()) raiseRefused(transferFailure, name, looked.error, site);
+  requireRegularFile(info, name, site);
+  requireDataFileSize(info.size, name, site);
+  return info;
 }
 
 OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site) {
-  return openToRead(platform, storedName, true, site);
-}
-
-OpenDataFile openBackupToRead(Platform& platform, const std::string& storedName, const CallSite& site) {
-  return openToRead(platform, storedName, false, site);
+  SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
+  if (opened.failed()) raiseRefused(openFailure, storedName, opened.error, site);
+  OpenDataFile data{OpenFile(platform, static_cast<int>(opened.value)), {}};
+  data.info = checkOpenDataFile(platform, data.file, storedName, site);
+  return data;
 }
 
 }  // namespace nightjob

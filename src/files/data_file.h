@@ -62,9 +62,4 @@ struct OpenDataFile {
 // not found" for most refusals).
 OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site);
 
-// Opens user.bak for reading with the checks of `openDataFileToRead` but
-// of any size: it is only compared with the roster, sizes first, so no
-// more of it is read than the roster holds.
-OpenDataFile openBackupToRead(Platform& platform, const std::string& storedName, const CallSite& site);
-
 }  // namespace nightjob

@@ -17,26 +17,24 @@ void removeLeftoverTemporary(Platform& platform, std::string_view storedName) {
   platform.unlink(replacementNameFor(storedName));
 }
 
-namespace {
-
-// Whether the file just made may keep the mode it has after fchmod refused
-// it with `error`: it has `mode` already, or the file system fixes every
-// mode (exFAT's mount options: EPERM even for the file's owner; fusefat:
-// ENOSYS; EOPNOTSUPP elsewhere), so no file there gets another.
-bool modeMayStay(Platform& platform, int fd, int error, unsigned mode) {
-  if (error == EPERM || error == ENOSYS || error == EOPNOTSUPP) return true;
+SysResult giveTemporaryMode(Platform& platform, int fd, unsigned mode) {
+  SysResult chmodded = platform.fchmod(fd, mode);
+  if (!chmodded.failed()) return chmodded;
+  // exFAT's mount options fix every mode (EPERM even for the file's owner;
+  // fusefat: ENOSYS; EOPNOTSUPP elsewhere), so no file there gets another.
+  int error = chmodded.error;
+  if (error == EPERM || error == ENOSYS || error == EOPNOTSUPP) return {};
   FileInfo info;
-  return !platform.fstat(fd, info).failed() && info.mode == mode;
+  if (!platform.fstat(fd, info).failed() && info.mode == mode) return {};
+  return chmodded;
 }
-
-}  // namespace
 
 SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode) {
   platform.unlink(temporary);  // left by an interrupted run, if there
   SysResult opened = platform.open(temporary, access | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (opened.failed()) return opened;
-  SysResult chmodded = platform.fchmod(static_cast<int>(opened.value), mode);
-  if (chmodded.failed() && !modeMayStay(platform, static_cast<int>(opened.value), chmodded.error, mode)) {
+  SysResult chmodded = giveTemporaryMode(platform, static_cast<int>(opened.value), mode);
+  if (chmodded.failed()) {
     platform.close(static_cast<int>(opened.value));
     platform.unlink(temporary);
     return chmodded;

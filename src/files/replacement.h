@@ -27,6 +27,11 @@ std::string replacementNameFor(std::string_view storedName);
 // holds the directory's lock, which another run's temporary file needs.
 void removeLeftoverTemporary(Platform& platform, std::string_view storedName);
 
+// Gives the temporary file open on `fd` the permission bits `mode`: a
+// refusal only where it keeps another mode and the file system could have
+// given it this one (exFAT's mount options fix every file's mode).
+SysResult giveTemporaryMode(Platform& platform, int fd, unsigned mode);
+
 // Makes the temporary file of a replacement: a leftover of an interrupted
 // run is removed first, then the file is created exclusively, never through
 // a link, open for `access` and with the permission bits `mode` (unless the

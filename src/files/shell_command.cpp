@@ -35,19 +35,19 @@ ShellCommand prepareShellCommand(Platform& platform, std::string_view command, c
 }
 
 std::size_t runShellCommand(Platform& platform, Console& console, Directory& directory, const ShellCommand& command,
-                            const CommandHolding& holding, const CallSite& site) {
+                            const CommandHolding& holding, const std::vector<int>& passed, const CallSite& site) {
   std::vector<std::string> arguments{command.shell.program, "-c", command.text};
   console.beforeCommand();
   SysResult ran;
   std::size_t dropped = 0;
   if (holding.streams == CommandStreams::Relayed) {
     RelayedOutput output(platform);
-    ran = platform.runRelayedProgram(command.shell.program, arguments, holding.environment,
+    ran = platform.runRelayedProgram(command.shell.program, arguments, holding.environment, passed,
                                      [&](int stream, std::string_view bytes) { output.write(stream, bytes); });
     output.end();
     dropped = output.dropped();
   } else {
-    ran = platform.runProgram(command.shell.program, arguments);
+    ran = platform.runProgram(command.shell.program, arguments, passed);
   }
   console.afterCommand();
   directory.recheck();
@@ -56,21 +56,6 @@ std::size_t runShellCommand(Platform& platform, Console& console, Directory& dir
   // could not be started fails.
   if (ran.failed()) raiseRefused(shellStartFailure, command.shell.name, ran.error, site);
   return dropped;
-}
-
-std::string shellQuoted(std::string_view name) {
-  // Inside single quotes every byte stands for itself except the quote,
-  // which is closed, given escaped and reopened.
-  std::string quoted = "'";
-  for (char byte : name) {
-    if (byte == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += byte;
-    }
-  }
-  quoted += '\'';
-  return quoted;
 }
 
 }  // namespace nightjob

@@ -43,7 +43,9 @@ ShellCommand prepareShellCommand(Platform& platform, std::string_view command,
                                  const CallSite& site = CallSite::current());
 
 // Runs a prepared command through its shell as `-c TEXT`, holding what
-// `holding` gives it, and waits for it; its exit status is not looked at.
+// `holding` gives it and the descriptors `passed` as 3, 4, ... (the text
+// may name them /dev/fd/3, ...), and waits for it; its exit status is not
+// looked at.
 // "Illegal function call" for a shell that cannot be executed, "Out of
 // memory" when no process can be made. The console hands the terminal
 // over around it, and relayed output goes where the command's own would;
@@ -51,10 +53,6 @@ ShellCommand prepareShellCommand(Platform& platform, std::string_view command,
 // number of bytes of relayed output that were dropped, not shown.
 [[nodiscard]] std::size_t runShellCommand(Platform& platform, Console& console, Directory& directory,
                                           const ShellCommand& command, const CommandHolding& holding,
-                                          const CallSite& site = CallSite::current());
-
-// Quotes a name for the POSIX shell so that every byte stands for itself
-// (a name holds no zero byte, which no argument can carry).
-std::string shellQuoted(std::string_view name);
+                                          const std::vector<int>& passed, const CallSite& site = CallSite::current());
 
 }  // namespace nightjob

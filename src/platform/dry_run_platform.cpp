@@ -51,8 +51,8 @@ std::string DryRunPlatform::directoryOf(const std::string& key) {
 }
 
 FileInfo DryRunPlatform::infoOf(const Node& node) {
-  FileInfo info{EntryType::Regular, node.mode, node.owner, node.group, static_cast<long long>(node.bytes.size()),
-                node.device,        node.inode};
+  long long size = node.unread >= 0 ? node.unreadSize : static_cast<long long>(node.bytes.size());
+  FileInfo info{EntryType::Regular, node.mode, node.owner, node.group, size, node.device, node.inode};
   info.links = 1;
   return info;
 }
@@ -133,12 +133,14 @@ std::shared_ptr<DryRunPlatform::Node> DryRunPlatform::newNode(const std::string&
 }
 
 SysResult DryRunPlatform::openNode(std::shared_ptr<Node> node, const std::string& key, int flags) {
-  SysResult read = readIn(*node);
-  if (read.failed()) return read;
+  if (flags & O_TRUNC) {
+    SysResult read = readIn(*node);
+    if (read.failed()) return read;
+    node->bytes.clear();
+  }
   SysResult reserved = target().open("/dev/null", O_RDONLY, 0);
   if (reserved.failed()) return reserved;
   int access = flags & O_ACCMODE;
-  if (flags & O_TRUNC) node->bytes.clear();
   descriptors_[static_cast<int>(reserved.value)] =
       Descriptor{std::move(node), key, access != O_WRONLY, access != O_RDONLY, (flags & O_APPEND) != 0, 0};
   return reserved;
@@ -196,8 +198,14 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
 
   auto node = std::make_shared<Node>(Node{{}, probed.mode, probed.owner, probed.group, probed.device, probed.inode});
   if (probed.type == EntryType::Regular && !(flags & O_TRUNC)) {
-    SysResult copied = readAll(path, 0, node->bytes);
-    if (copied.failed()) return copied;
+    // Opened for reading now, so a file that may not be read is refused
+    // here; read when its bytes are first needed, so a file only asked
+    // whether it may be written costs nothing to open, whatever its size.
+    SysResult source = target().open(path, O_RDONLY | O_NONBLOCK | (flags & O_NOFOLLOW), 0);
+    if (source.failed()) return source;
+    node->unread = static_cast<int>(source.value);
+    node->unreadSize = probed.size;
+    unreadSources_.insert(node->unread);
   }
   overlay_[key] = node;
   additions_.push_back(key);
@@ -224,6 +232,8 @@ SysResult DryRunPlatform::pread(int fd, void* buffer, std::size_t count, off_t o
   if (descriptor == nullptr || !descriptor->node) return target().pread(fd, buffer, count, offset);
   if (!descriptor->readable) return refused(EBADF);
   if (offset < 0) return refused(EINVAL);
+  SysResult read = readIn(*descriptor->node);
+  if (read.failed()) return read;
   const std::string& bytes = descriptor->node->bytes;
   std::size_t start = std::min(static_cast<std::size_t>(offset), bytes.size());
   std::size_t taken = std::min(count, bytes.size() - start);
@@ -247,6 +257,8 @@ SysResult DryRunPlatform::pwrite(int fd, const void* buffer, std::size_t count, 
   if (descriptor == nullptr) return target().pwrite(fd, buffer, count, offset);
   if (!descriptor->node || !descriptor->writable) return refused(EBADF);
   if (offset < 0) return refused(EINVAL);
+  SysResult read = readIn(*descriptor->node);
+  if (read.failed()) return read;
   std::string& bytes = descriptor->node->bytes;
   // As on Linux, a descriptor opened for appending writes at the end.
   std::size_t at = descriptor->append ? bytes.size() : static_cast<std::size_t>(offset);
@@ -298,7 +310,7 @@ SysResult DryRunPlatform::nodeToChange(int fd, std::shared_ptr<Node>& node) {
       named.device != info.device || named.inode != info.inode) {
     return kDone;
   }
-  node = std::make_shared<Node>(Node{{}, info.mode, info.owner, info.group, info.device, info.inode, fd});
+  node = std::make_shared<Node>(Node{{}, info.mode, info.owner, info.group, info.device, info.inode, fd, info.size});
   unreadSources_.insert(fd);
   overlay_[descriptor->key] = node;
   additions_.push_back(descriptor->key);
@@ -405,7 +417,8 @@ SysResult DryRunPlatform::listDirectory(const std::string& path, const EntryName
   return {count, 0};
 }
 
-SysResult DryRunPlatform::runProgram(const std::string& program, const std::vector<std::string>&) {
+SysResult DryRunPlatform::runProgram(const std::string& program, const std::vector<std::string>&,
+                                     const std::vector<int>&) {
   SysResult allowed = target().access(program, X_OK);
   if (allowed.failed()) return allowed;
   // A directory passes the test of access(2), but no exec runs it.
@@ -415,8 +428,9 @@ SysResult DryRunPlatform::runProgram(const std::string& program, const std::vect
 }
 
 SysResult DryRunPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                            const std::vector<std::string>&, const ProgramOutput&) {
-  return runProgram(program, arguments);
+                                            const std::vector<std::string>&, const std::vector<int>& passed,
+                                            const ProgramOutput&) {
+  return runProgram(program, arguments, passed);
 }
 
 }  // namespace nightjob

@@ -81,10 +81,12 @@ class DryRunPlatform final : public ForwardingPlatform {
   // Runs nothing: refuses, as the exec would, a program that the run's user
   // may not execute (EACCES for a directory), and otherwise reports a
   // program that ran and exited with status 0.
-  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::vector<int>& passed) override;
   // The same checks as runProgram: nothing runs, so nothing is written.
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<std::string>& environment, const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const std::vector<int>& passed,
+                              const ProgramOutput& output) override;
 
  private:
   // A regular file as the overlay holds it.
@@ -96,8 +98,10 @@ class DryRunPlatform final : public ForwardingPlatform {
     dev_t device = 0;
     ino_t inode = 0;
     // A real descriptor of the file whose bytes have not been read yet: they
-    // are read through it when first needed, and it is closed then.
+    // are read through it when first needed, and it is closed then. Its
+    // size meanwhile is the one fstat gave.
     int unread = -1;
+    long long unreadSize = 0;
   };
 
   // A descriptor the dry run handed out: on a node of the overlay, or a

@@ -75,13 +75,14 @@ SysResult ForwardingPlatform::setIdentity(const std::vector<gid_t>& groups, gid_
   return target_.setIdentity(groups, group, user);
 }
 std::vector<std::string> ForwardingPlatform::environment() { return target_.environment(); }
-SysResult ForwardingPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  return target_.runProgram(program, arguments);
+SysResult ForwardingPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                         const std::vector<int>& passed) {
+  return target_.runProgram(program, arguments, passed);
 }
 SysResult ForwardingPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
                                                 const std::vector<std::string>& environment,
-                                                const ProgramOutput& output) {
-  return target_.runRelayedProgram(program, arguments, environment, output);
+                                                const std::vector<int>& passed, const ProgramOutput& output) {
+  return target_.runRelayedProgram(program, arguments, environment, passed, output);
 }
 void ForwardingPlatform::onTerminatingSignal(void (*handler)(int signal)) { target_.onTerminatingSignal(handler); }
 void ForwardingPlatform::dieBySignal(int signal) {

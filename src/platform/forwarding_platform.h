@@ -66,9 +66,11 @@ class ForwardingPlatform : public Platform {
   SysResult findAccount(uid_t user, Account& account) override;
   SysResult setIdentity(const std::vector<gid_t>& groups, gid_t group, uid_t user) override;
   std::vector<std::string> environment() override;
-  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::vector<int>& passed) override;
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<std::string>& environment, const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const std::vector<int>& passed,
+                              const ProgramOutput& output) override;
   void onTerminatingSignal(void (*handler)(int signal)) override;
   [[noreturn]] void dieBySignal(int signal) override;
 

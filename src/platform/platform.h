@@ -182,28 +182,31 @@ class Platform {
   // The environment strings of the process, as NAME=VALUE.
   virtual std::vector<std::string> environment() = 0;
   // Starts `program` with the arguments `arguments` (argv[0] included),
-  // inheriting the environment and the standard streams, in a process
-  // group of its own, and waits for it to end. SIGINT and SIGQUIT are
-  // ignored meanwhile, and they and SIGPIPE get their default actions in
-  // the program. When the process's group is in the foreground of its
+  // inheriting the environment and the standard streams, and the
+  // descriptors `passed` as 3, 4, ... in their order, in a process group of
+  // its own, and waits for it to end. SIGINT and SIGQUIT are ignored
+  // meanwhile, and they and SIGPIPE get their default actions in the
+  // program. When the process's group is in the foreground of its
   // terminal, the program's group is given the foreground until it ends,
   // and a stop of the program from the terminal (^Z) stops the process too.
   // value is the wait status. error is the errno of a failed start: of the
   // exec when the program could not be executed, of the process creation
   // when no process could be made (ENOMEM, also for a lack of processes).
-  virtual SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
+  virtual SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<int>& passed) = 0;
   // Starts `program` as runProgram does, but holding nothing of the
   // process's: in a session of its own (no controlling terminal), with
   // `environment` (NAME=VALUE strings) as its whole environment, standard
   // input on /dev/null, standard output and standard error on two pipes,
-  // no other descriptor. What comes on the pipes goes to `output` as it is
-  // read, until both close; once the program has ended, only what it left
+  // `passed` as 3, 4, ..., no other descriptor. What comes on the pipes
+  // goes to `output` as it is read, until both close; once the program has ended, only what it left
   // in them is read (a process it started may hold them open for ever).
   // SIGINT and SIGQUIT that reach the process meanwhile are sent on to the
   // program's process group. value is the wait status, error as for
   // runProgram (or of the pipes).
   virtual SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                      const std::vector<std::string>& environment, const ProgramOutput& output) = 0;
+                                      const std::vector<std::string>& environment, const std::vector<int>& passed,
+                                      const ProgramOutput& output) = 0;
   // Calls `handler` with the signal number on SIGINT, SIGTERM, SIGHUP and
   // SIGQUIT, once a program that runProgram or runRelayedProgram waits for
   // has been killed with its whole process group (SIGKILL) and the

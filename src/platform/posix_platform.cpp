@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 
 #include "platform/platform.h"
@@ -92,6 +93,14 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
 // The errno of a refused posix_spawn: EAGAIN there is the lack of
 // processes, whatever it means for files.
 int startError(int spawnError) { return spawnError == EAGAIN ? ENOMEM : spawnError; }
+
+// The first of the errnos that is not 0, or 0.
+int firstError(std::initializer_list<int> errors) {
+  for (int error : errors) {
+    if (error != 0) return error;
+  }
+  return 0;
+}
 
 // SIGINT and SIGQUIT handled by `handler` (or SIG_IGN) for the object's
 // lifetime; the run's own actions for them come back with its end.
@@ -562,22 +571,26 @@ class PosixPlatform final : public Platform {
     return strings;
   }
 
-  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override {
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::vector<int>& passed) override {
     std::vector<char*> argv = argumentVector(arguments);
-    // Asked before SIGINT and SIGQUIT are ignored: until then they end the run.
+    // Asked and copied before SIGINT and SIGQUIT are ignored: until then
+    // they end the run.
     int terminal = foregroundStream();
+    PassedDescriptors given(passed);
     // As system(3) does while it waits.
     InterruptAndQuit ignoring(SIG_IGN);
     std::optional<WaitedCommand> waited;
     {
       SignalsHeld held;
+      SpawnedDescriptors descriptors(given);
       SpawnAttributes attributes(held.before(), SpawnAttributes::Own::Group);
       // glibc's posix_spawn reports a failed exec as its result, which
       // tells a shell that could not be executed from one that ran.
       pid_t child = 0;
-      int spawnError = attributes.error();
+      int spawnError = firstError({given.error(), descriptors.error(), attributes.error()});
       if (spawnError == 0)
-        spawnError = ::posix_spawn(&child, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
+        spawnError = ::posix_spawn(&child, program.c_str(), descriptors.get(), attributes.get(), argv.data(), environ);
       if (spawnError != 0) return {-1, startError(spawnError)};
       waited.emplace(child, terminal);
     }
@@ -588,12 +601,14 @@ class PosixPlatform final : public Platform {
   }
 
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<std::string>& environment, const ProgramOutput& output) override {
+                              const std::vector<std::string>& environment, const std::vector<int>& passed,
+                              const ProgramOutput& output) override {
     std::vector<char*> argv = argumentVector(arguments);
     std::vector<char*> envp = argumentVector(environment);
     RelayPipe out;
     RelayPipe err;
-    if (int error = out.error() != 0 ? out.error() : err.error()) return {-1, error};
+    PassedDescriptors given(passed);
+    if (int error = firstError({out.error(), err.error(), given.error()})) return {-1, error};
 
     std::optional<WaitedCommand> waited;
     std::optional<InterruptAndQuit> passing;
@@ -601,7 +616,7 @@ class PosixPlatform final : public Platform {
       // SIGINT and SIGQUIT among the signals held until the handlers know
       // the command's group, so none that comes at its start is lost.
       SignalsHeld held;
-      SpawnedDescriptors descriptors(out.writeEnd(), err.writeEnd());
+      SpawnedDescriptors descriptors(out.writeEnd(), err.writeEnd(), given);
       SpawnAttributes attributes(held.before(), SpawnAttributes::Own::Session);
       pid_t child = 0;
       int spawnError = descriptors.error() != 0 ? descriptors.error() : attributes.error();

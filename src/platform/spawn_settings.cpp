@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <initializer_list>
 
 #include "platform/inherited_descriptors.h"
@@ -29,15 +30,46 @@ SpawnAttributes::~SpawnAttributes() {
   if (made_) (void)::posix_spawnattr_destroy(&attributes_);
 }
 
-SpawnedDescriptors::SpawnedDescriptors(int output, int errors) {
+PassedDescriptors::PassedDescriptors(const std::vector<int>& passed) {
+  for (int fd : passed) {
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirst + static_cast<int>(passed.size()));
+    if (copy < 0) {
+      error_ = errno;
+      return;
+    }
+    copies_.push_back(copy);
+  }
+}
+
+PassedDescriptors::~PassedDescriptors() {
+  for (int copy : copies_) (void)::close(copy);
+}
+
+bool SpawnedDescriptors::make() {
   error_ = ::posix_spawn_file_actions_init(&actions_);
-  if (error_ != 0) return;
-  made_ = true;
+  made_ = error_ == 0;
+  return made_;
+}
+
+void SpawnedDescriptors::give(const PassedDescriptors& passed) {
+  for (std::size_t i = 0; i < passed.copies().size(); ++i) {
+    check(::posix_spawn_file_actions_adddup2(&actions_, passed.copies()[i],
+                                             PassedDescriptors::kFirst + static_cast<int>(i)));
+  }
+}
+
+SpawnedDescriptors::SpawnedDescriptors(const PassedDescriptors& passed) {
+  if (make()) give(passed);
+}
+
+SpawnedDescriptors::SpawnedDescriptors(int output, int errors, const PassedDescriptors& passed) {
+  if (!make()) return;
   check(::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
   check(::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO));
   check(::posix_spawn_file_actions_adddup2(&actions_, errors, STDERR_FILENO));
+  give(passed);
 #ifdef NIGHTJOB_SPAWN_CLOSES_DESCRIPTORS
-  check(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
+  check(::posix_spawn_file_actions_addclosefrom_np(&actions_, passed.end()));
 #else
   // The run's own descriptors are all close-on-exec but those it was
   // started with: these are marked too, once and for all.

@@ -19,8 +19,8 @@ namespace {
 bool leftByRoot(const FileInfo& info) { return info.type == EntryType::Regular && info.owner == 0 && info.links == 1; }
 
 // Gives the data file to the directory's owner when root left it behind;
-// the open follows no link and the open file is checked again. The errno
-// of a refused call, 0 otherwise.
+// the open follows no link, and the open file must be the inode looked at,
+// still root's with one link. The errno of a refused call, 0 otherwise.
 int handOver(Platform& platform, Directory& names, std::string_view name, const FileInfo& directory) {
   CallSite site = CallSite::current();
   std::optional<DirectoryEntry> entry = names.find(names.resolve(name, false, site), site);
@@ -40,8 +40,11 @@ int handOver(Platform& platform, Directory& names, std::string_view name, const 
   OpenFile file(platform, static_cast<int>(opened.value));
   FileInfo info;
   SysResult result = platform.fstat(file.fd(), info);
-  if (!result.failed() && leftByRoot(info)) result = platform.fchown(file.fd(), directory.owner, directory.group);
-  return result.error;
+  if (result.failed()) return result.error;
+  // Only the very file looked at is given: a name switched between the
+  // look and the open gives away nothing.
+  if (!leftByRoot(info) || info.device != entry->info.device || info.inode != entry->info.inode) return 0;
+  return platform.fchown(file.fd(), directory.owner, directory.group).error;
 }
 
 // Hands over each data file root left behind; the reason of the first

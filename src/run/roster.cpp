@@ -64,34 +64,27 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   requireWholeRoster(roster.info.size, roster.name);
   requireDataFileSize(roster.info.size, roster.name, CallSite::current());
 
-  // The copy names the files as they are stored: only letter-case variants
-  // of the fixed names, quoted all the same.
   CallSite backupSite = CallSite::current();
   std::optional<DirectoryEntry> backup = directory.find(directory.resolve(kBackupFile, false, backupSite), backupSite);
   std::string backupName = backup ? backup->name : std::string(kBackupFile);
-  ShellCommand copy =
-      prepareShellCommand(services.platform, "cp " + shellQuoted(roster.name) + " " + shellQuoted(backupName));
+  ShellCommand copy = prepareShellCommand(services.platform, kCopyCommand);
   // Neither is handed to the copy through a link or as a special file.
   requireRegularEntry(services.platform, roster.name, false, CallSite::current());
   requireRegularEntry(services.platform, backupName, true, CallSite::current());
-  std::size_t dropped = runShellCommand(services.platform, services.console, directory, copy, services.command);
+  // The copy reads the roster as opened and checked here, whatever is
+  // renamed meanwhile; so it must be a whole roster too.
+  CallSite openSite = CallSite::current();
+  OpenDataFile rosterFile = openDataFileToRead(services.platform, roster.name, openSite);
+  requireWholeRoster(rosterFile.info.size, roster.name, openSite);
+  BackupCopy newBackup(services.platform, roster.name, std::move(rosterFile), backupName, CallSite::current());
+  std::size_t dropped =
+      runShellCommand(services.platform, services.console, directory, copy, services.command, newBackup.descriptors());
   if (dropped > 0) services.operatorLines.warn(droppedOutputLine(dropped));
-  // A dry run runs no command: its copy is made in the overlay instead. A
-  // copy refused there (a directory that takes no new entry, a backup that
-  // cannot be written) leaves user.bak as a cp that fails leaves it, and the
-  // check below fails as it does after the real command.
-  if (services.dryRun == nullptr) {
-    directory.lookUpAfresh(backupName, CallSite::current());
-  } else {
-    try {
-      copyDataFile(services.platform, roster.name, backupName);
-      directory.noteCreated(backupName);
-    } catch (const RunFailure&) {
-      directory.invalidate();
-    }
-  }
+  // A dry run runs no command: its copy is made in the overlay instead.
+  CallSite checkSite = CallSite::current();
+  if (services.dryRun != nullptr) newBackup.copyWithoutCommand(checkSite);
   // Nobody is removed without a backup of the roster as it stood.
-  checkBackupCopy(services.platform, directory, roster.name, backupName, services.workingDirectory.fd);
+  newBackup.place(directory, checkSite);
 }
 
 }  // namespace nightjob

@@ -62,7 +62,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
     run.command = {CommandStreams::Relayed, ownersCommandEnvironment(owner, platform.environment())};
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
   if (auto refusal = checkClockReadable(platform)) return refusal;
-  for (std::string_view replaced : {kDailyFile, kRosterFile}) removeLeftoverTemporary(platform, replaced);
+  for (std::string_view replaced : {kDailyFile, kRosterFile, kBackupFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
 }

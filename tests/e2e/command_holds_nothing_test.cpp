@@ -204,15 +204,20 @@ constexpr int kGroup = 3;
 constexpr int kSession = 4;
 constexpr int kTerminal = 5;
 
-// What a run of a command that holds nothing of the run's records.
-void expectHoldsNothing(const Tools& tools) {
+// What a run of a command that holds nothing of the run's records: beside
+// its streams, only the two files its text names, the roster of `game`
+// and the new backup.
+void expectHoldsNothing(const Tools& tools, const TempDir& game) {
   auto record = tools.record();
   std::map<int, std::string> fds = descriptorsOf(record);
-  ASSERT_EQ(fds.size(), 3u) << tools.dir.read("record");
+  ASSERT_EQ(fds.size(), 5u) << tools.dir.read("record");
   EXPECT_EQ(fds[0], "/dev/null");
   EXPECT_EQ(fds[1].rfind("pipe:[", 0), 0u) << fds[1];
   EXPECT_EQ(fds[2].rfind("pipe:[", 0), 0u) << fds[2];
   EXPECT_NE(fds[1], fds[2]);
+  std::filesystem::path directory = std::filesystem::canonical(game.path());
+  EXPECT_EQ(fds[3], (directory / "user.maz").string());
+  EXPECT_EQ(fds[4], (directory / ".user.bak.nightjob-new").string());
   std::vector<std::string> stat = statFields(linesOf(record, "stat").at(0));
   EXPECT_EQ(stat[kSession], stat[0]);
   EXPECT_EQ(stat[kGroup], stat[0]);
@@ -271,7 +276,7 @@ TEST_F(CommandOfRoot, AfterTheIdentitySwitchItHoldsNothingAndItsOutputComesAsTex
   RunResult relayed = runNightjob(game.path(), options);
   ::close(runsOwn);
   ASSERT_EQ(relayed.exitStatus, 0) << relayed.out << relayed.err;
-  expectHoldsNothing(tools);
+  expectHoldsNothing(tools, game);
   EXPECT_EQ(game.read("user.bak"), roster);
 
   // At the same place as when the command wrote them itself, escaped.
@@ -522,7 +527,7 @@ TEST_F(CommandOfRoot, OnTheScreenItsOutputIsTextAtTheCursorAndNeverAControl) {
       EXPECT_EQ(linesOf(tools.record(), "terminal"), std::vector<std::string>{"yes"});
       continue;
     }
-    expectHoldsNothing(tools);
+    expectHoldsNothing(tools, dir);
 
     std::vector<std::string> rows = screen.rows();
     EXPECT_EQ(rows.at(0), "top");  // nothing cleared the screen

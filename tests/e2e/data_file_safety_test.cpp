@@ -211,7 +211,9 @@ TEST(DataFileSafety, ACopyThatFailsInsideTheShellEndsTheRunBeforeThePurge) {
   };
   const Case cases[] = {
       {"exits 1 without copying", "exit 1", "old"},
-      {"copies half", "head -c 750 user.maz > user.bak", "half"},
+      // The new copy is checked before it replaces the old one.
+      {"copies half of what it is given", "head -c 750 /dev/fd/3 > /dev/fd/4", "old"},
+      {"copies half into user.bak by name", "head -c 750 user.maz > user.bak", "half"},
       {"is killed", "kill -KILL $$", "old"},
   };
   for (const Case& c : cases) {
@@ -335,6 +337,9 @@ TEST(DataFileSafety, ADryRunFailsAtTheBackupOnlyWhereTheRealRunDoes) {
          std::filesystem::remove(game / "user.bak");
          ::chmod(game.path().c_str(), 0555);
        }},
+      // The new backup is made beside the old one before it replaces it.
+      {"a user.bak in a directory that takes no new entry", "Path/File access error",
+       [](const TempDir& game, RunOptions&) { ::chmod(game.path().c_str(), 0555); }},
   };
   constexpr uid_t kGameUser = 4242;
   for (const Case& c : cases) {
@@ -352,10 +357,12 @@ TEST(DataFileSafety, ADryRunFailsAtTheBackupOnlyWhereTheRealRunDoes) {
       c.prepare(game, options);
       const Snapshot before = snapshotOf(game);
       results[dry] = runNightjob(game.path(), options);
-      if (dry) {
-        EXPECT_EQ(snapshotOf(game), before);
+      // A backup that fails leaves everything as it was, the old user.bak whole.
+      if (dry || c.failure != nullptr) {
+        EXPECT_EQ(snapshotOf(game), before) << (dry ? "dry run" : "real run");
       }
     }
+    EXPECT_EQ(results[true].err, results[false].err);
     for (bool dry : {true, false}) {
       const RunResult& result = results[dry];
       SCOPED_TRACE(dry ? "dry run" : "real run");

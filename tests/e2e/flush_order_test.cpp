@@ -1,5 +1,6 @@
 // What a run flushes, and when, so that a power cut leaves only what the
-// next run heals: the backup and the directory after the copy, each freed
+// next run heals: the new backup before it is renamed over the old one and
+// the directory after that, each freed
 // slot's deletes before its vacant record, the record before the next slot.
 // Read from the system calls of the built binary under strace; refused
 // flushes injected by strace too.
@@ -78,8 +79,11 @@ TEST(FlushOrder, ATypicalNightFlushesTheBackupThenEachFreedSlotsDeletesThenItsRe
   EXPECT_EQ(durabilityOrder(typicalNight().trace), (std::vector<std::string>{
                                                        "unlink .daily2.fil.nightjob-new",
                                                        "unlink .user.maz.nightjob-new",
+                                                       "unlink .user.bak.nightjob-new",
+                                                       "unlink .user.bak.nightjob-new",
                                                        "copy",
-                                                       "fsync user.bak",
+                                                       "fsync .user.bak.nightjob-new",
+                                                       "rename .user.bak.nightjob-new",
                                                        "fsync .",
                                                        "unlink 3_2.maz",
                                                        "fsync .",
@@ -111,14 +115,15 @@ TEST(FlushOrder, ATypicalNightFlushesTheBackupThenEachFreedSlotsDeletesThenItsRe
 }
 
 TEST(FlushOrder, AFreshGameKeepsTheFlushesOfItsNewFilesAndRemovesNobody) {
-  // The default daily state and the roster are created; the copy of the new
-  // roster is flushed like any other. Its vacant slots, all dated today, are
+  // The default daily state and the roster are created; the first backup is
+  // flushed and moved into place like any other. Its vacant slots, all dated today, are
   // written back as read, with no flush.
   std::vector<std::string> order = durabilityOrder(CleanNight(GameKind::Fresh).trace);
   EXPECT_EQ(std::erase_if(order, [](const std::string& step) { return step.starts_with("vacant record"); }), 50u);
   EXPECT_EQ(order, (std::vector<std::string>{
                        "unlink .daily2.fil.nightjob-new",
                        "unlink .user.maz.nightjob-new",
+                       "unlink .user.bak.nightjob-new",
                        "unlink .daily2.fil.nightjob-new",
                        "fsync .daily2.fil.nightjob-new",
                        "renameat2 .daily2.fil.nightjob-new",
@@ -127,8 +132,10 @@ TEST(FlushOrder, AFreshGameKeepsTheFlushesOfItsNewFilesAndRemovesNobody) {
                        "fsync .user.maz.nightjob-new",
                        "renameat2 .user.maz.nightjob-new",
                        "fsync .",
+                       "unlink .user.bak.nightjob-new",
                        "copy",
-                       "fsync user.bak",
+                       "fsync .user.bak.nightjob-new",
+                       "rename .user.bak.nightjob-new",
                        "fsync .",
                        "unlink .daily2.fil.nightjob-new",
                        "fsync .daily2.fil.nightjob-new",
@@ -165,10 +172,12 @@ struct RefusedFlush {
 void PrintTo(const RefusedFlush& refused, std::ostream* out) { *out << refused.label; }
 
 const RefusedFlush kRefusedFlushes[] = {
-    {"BackupDeviceError", "fsync", "user.bak", 1, "EIO", "Device I/O error", "user.bak: Input/output error", false},
-    {"BackupDiskFull", "fsync", "user.bak", 1, "ENOSPC", "Disk full", "user.bak: No space left on device", false},
-    {"BackupWriteProtected", "fsync", "user.bak", 1, "EROFS", "Permission denied", "user.bak: Read-only file system",
+    {"BackupDeviceError", "fsync", ".user.bak.nightjob-new", 1, "EIO", "Device I/O error",
+     "user.bak: Input/output error", false},
+    {"BackupDiskFull", "fsync", ".user.bak.nightjob-new", 1, "ENOSPC", "Disk full", "user.bak: No space left on device",
      false},
+    {"BackupWriteProtected", "fsync", ".user.bak.nightjob-new", 1, "EROFS", "Permission denied",
+     "user.bak: Read-only file system", false},
     {"DirectoryAfterTheBackup", "fsync", ".", 1, "EIO", "Device I/O error", ".: Input/output error", false},
     {"DirectoryBeforeTheProbedFile", "fsync", ".", 2, "EIO", "Device I/O error", ".: Input/output error", false},
     {"DirectoryAfterASlotsDeletes", "fsync", ".", 3, "ENOSPC", "Disk full", ".: No space left on device", true},

@@ -86,6 +86,8 @@ TEST(FixedModes, ANightGoesOnWhereNoModeCanChangeAndFailsWhereTheModeIsWrong) {
     TempDir game;
     populateGame(game, GameKind::Typical);
     ASSERT_EQ(::chmod((game / "daily2.fil").c_str(), c.dailyMode), 0);
+    // The new backup, made 0600, has the old one's mode already.
+    ASSERT_EQ(::chmod((game / "user.bak").c_str(), 0600), 0);
     const std::string daily = game.read("daily2.fil");
     RunResult night = runTraced(game.path(), {std::string("inject=fchmod:error=") + c.error}, gameRunOptions());
     EXPECT_FALSE(game.exists(".daily2.fil.nightjob-new"));
@@ -121,6 +123,8 @@ TEST(LeftoverTemporaries, EveryRunClearsThemAtStartAndADryRunOnlyLeavesThem) {
     game.write(".user.maz.nightjob-new", game.read("user.maz"));  // a file system without links
   }
   game.write(".daily2.fil.nightjob-new", "half");
+  // A run stopped while the copy command ran leaves the new backup's.
+  game.write(".user.bak.nightjob-new", "part of a copy");
   const Snapshot before = snapshotOf(game);
   RunOptions dry = gameRunOptions();
   dry.arguments = {"-n"};
@@ -135,6 +139,7 @@ TEST(LeftoverTemporaries, EveryRunClearsThemAtStartAndADryRunOnlyLeavesThem) {
   EXPECT_EQ(real.exitStatus, 0) << real.out << real.err;
   EXPECT_FALSE(game.exists(".user.maz.nightjob-new"));
   EXPECT_FALSE(game.exists(".daily2.fil.nightjob-new"));
+  EXPECT_FALSE(game.exists(".user.bak.nightjob-new"));
 }
 
 // Where the file system itself ignores case (exFAT; CI runs these suites
@@ -154,8 +159,9 @@ TEST(IgnoredCase, TheRunNamesEachFileByItsStoredSpelling) {
   useShell(tools, "shell", "echo \"$2\" > " + (tools / "command").string(), options);
   RunResult night = runNightjob(game.path(), options);
   EXPECT_EQ(night.exitStatus, 0) << night.out << night.err;
-  EXPECT_EQ(tools.read("command"), "cp 'user.maz' 'user.bak'\n");
+  EXPECT_EQ(tools.read("command"), "cp /dev/fd/3 /dev/fd/4\n");
   EXPECT_EQ(game.read("user.bak"), game.read("user.maz"));
+  EXPECT_EQ(snapshotOf(game).count("user.bak"), 1u);  // replaced under its stored spelling
 }
 
 }  // namespace

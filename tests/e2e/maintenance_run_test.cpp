@@ -433,20 +433,29 @@ TEST(MaintenanceRun, RewriteKeepsTheOwnerOfTheOldFileWhenRunAsRoot) {
 namespace nightjob::testing {
 namespace {
 
-TEST(MaintenanceRun, BackupNamesTheFilesAsStoredThroughTheShellOfComspec) {
-  TempDir dir;
-  TempDir tools;
-  // A shell that logs how it was called, then runs the command.
-  tools.write("shell", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$LOG\"\nexec /bin/sh \"$@\"\n");
-  ::chmod((tools / "shell").c_str(), 0755);
-  dir.write("limit.fil", "30\r\n");
-  dir.write("USER.MAZ", fiftyVacantToday());
-  RunResult result = runNightjob(
-      dir.path(), {.fakeTime = kOnToday.fakeTime,
-                   .environment = {{"COMSPEC", (tools / "shell").string()}, {"LOG", (tools / "log").string()}}});
-  ASSERT_EQ(result.exitStatus, 0) << result.out;
-  EXPECT_EQ(tools.read("log"), "-c|cp 'USER.MAZ' 'user.bak'|");
-  EXPECT_EQ(dir.read("user.bak"), fiftyVacantToday());
+// The shell of COMSPEC is given the copy of the two descriptors; the new
+// backup replaces the old one under the name it is stored by, or is made
+// under the run's own.
+TEST(MaintenanceRun, TheBackupIsCopiedThroughTheShellOfComspecAndKeepsItsStoredName) {
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an existing User.Bak" : "no backup yet");
+    TempDir dir;
+    TempDir tools;
+    // A shell that logs how it was called, then runs the command.
+    tools.write("shell", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$LOG\"\nexec /bin/sh \"$@\"\n");
+    ::chmod((tools / "shell").c_str(), 0755);
+    dir.write("limit.fil", "30\r\n");
+    dir.write("USER.MAZ", fiftyVacantToday());
+    if (existing) dir.write("User.Bak", "an older backup");
+    RunResult result = runNightjob(
+        dir.path(), {.fakeTime = kOnToday.fakeTime,
+                     .environment = {{"COMSPEC", (tools / "shell").string()}, {"LOG", (tools / "log").string()}}});
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(tools.read("log"), "-c|cp /dev/fd/3 /dev/fd/4|");
+    std::string backup = existing ? "User.Bak" : "user.bak";
+    EXPECT_EQ(dir.read(backup), fiftyVacantToday());
+    EXPECT_EQ(snapshotOf(dir).size(), 4u);  // daily2.fil made, and no other spelling or leftover
+  }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // run and the copy it starts under each crash model: the next night, run
 // on every state the model allows, ends as the night after an uncut one,
 // frees the same players and deletes the same files; no state loses a file
-// of a player who stays, tears daily2.fil, or keeps a removal without a
-// whole backup of the roster as it stood.
+// of a player who stays, tears daily2.fil or user.bak, or keeps a removal
+// without a whole backup of the roster as it stood.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,7 +157,7 @@ TEST_P(PowerCutFlushes, EachFlushOfTheBackupAndThePurgeIsNeeded) {
   auto isWriteOf = [](const std::string& file) {
     return [file](const DiskOp& op) { return op.kind == DiskOp::Kind::Write && op.file == file; };
   };
-  auto copied = std::find_if(ops.begin(), ops.end(), isWriteOf("user.bak"));
+  auto copied = std::find_if(ops.begin(), ops.end(), isWriteOf(".user.bak.nightjob-new"));
   auto lastRecord = std::find_if(ops.rbegin(), ops.rend(), isWriteOf("user.maz")).base();
   ASSERT_LT(copied, lastRecord);
   int flushes = 0;
@@ -166,7 +166,7 @@ TEST_P(PowerCutFlushes, EachFlushOfTheBackupAndThePurgeIsNeeded) {
     entriesChanged = entriesChanged || at->changesEntries();
     if (!at->isFileFlush() && at->kind != DiskOp::Kind::DirectorySync) continue;
     // A directory flush with no entry changed since the last one orders
-    // nothing (the copy over an existing user.bak changes no entry).
+    // nothing.
     bool ordersNothing = at->kind == DiskOp::Kind::DirectorySync && !entriesChanged;
     if (at->kind == DiskOp::Kind::DirectorySync) entriesChanged = false;
     if (ordersNothing || at < copied) continue;

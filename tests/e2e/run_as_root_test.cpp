@@ -119,9 +119,9 @@ TEST_F(RunAsRoot, InAnotherUsersDirectoryItWorksAsThatUser) {
 
 // The game's directory left as nobody:root, as a plain "chown nobody DIR"
 // leaves it: the copy runs with nobody's own groups, never root's group.
-// The attack it stops: the copy command, run as the game's user, renames a
-// link to a file only root's group may read over user.maz; had the run
-// kept group 0, cp would have copied that file into user.bak.
+// The attack: the copy command, run as the game's user, renames a link to
+// a file only root's group may read over user.maz. The copy still reads the
+// roster the run checked, and the purge then meets the link and fails.
 TEST_F(RunAsRoot, TheCopyRunsWithTheOwnersGroupsNeverTheDirectorysGroup) {
   TempDir game;
   prepareGameOfAnotherUser(game);
@@ -138,7 +138,7 @@ TEST_F(RunAsRoot, TheCopyRunsWithTheOwnersGroupsNeverTheDirectorysGroup) {
   TempDir attacked;
   prepareGameOfAnotherUser(attacked);
   ASSERT_EQ(::chown(attacked.path().c_str(), kGameUser, 0), 0);
-  const std::string backup = attacked.read("user.bak");
+  const std::string roster = attacked.read("user.maz");
   TempDir vault;
   std::filesystem::permissions(vault.path(), std::filesystem::perms::all);
   vault.write("secret", "only root's group may read this");
@@ -147,7 +147,8 @@ TEST_F(RunAsRoot, TheCopyRunsWithTheOwnersGroupsNeverTheDirectorysGroup) {
   result = runNightjob(attacked.path(), attacker.options(false));
   EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
   EXPECT_TRUE(maskAddresses(result.out).ends_with(maskedReport("Path/File access error"))) << result.out;
-  EXPECT_EQ(attacked.read("user.bak"), backup);
+  EXPECT_EQ(attacked.read("user.bak"), roster);
+  EXPECT_TRUE(result.err.starts_with("nightjob: user.maz: ")) << result.err;
 }
 
 TEST_F(RunAsRoot, AnOwnerNoAccountHasIsRefusedBeforeAnythingIsTouched) {

@@ -194,15 +194,17 @@ std::vector<std::string> FaultPlatform::environment() {
   return environmentStrings ? *environmentStrings : FakePlatform::environment();
 }
 
-SysResult FaultPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+SysResult FaultPlatform::runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::vector<int>& passed) {
   if (int error = enter("runProgram", program)) return failedWith(error);
-  return FakePlatform::runProgram(program, arguments);
+  return FakePlatform::runProgram(program, arguments, passed);
 }
 
 SysResult FaultPlatform::runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                           const std::vector<std::string>& environment, const ProgramOutput& output) {
+                                           const std::vector<std::string>& environment, const std::vector<int>& passed,
+                                           const ProgramOutput& output) {
   if (int error = enter("runRelayedProgram", program)) return failedWith(error);
-  return FakePlatform::runRelayedProgram(program, arguments, environment, output);
+  return FakePlatform::runRelayedProgram(program, arguments, environment, passed, output);
 }
 
 }  // namespace nightjob::testing

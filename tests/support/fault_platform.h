@@ -94,9 +94,11 @@ class FaultPlatform final : public FakePlatform {
   SysResult openTerminalForReading(int fd) override;
   bool isReadable(int fd) override;
   std::vector<std::string> environment() override;
-  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  SysResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::vector<int>& passed) override;
   SysResult runRelayedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<std::string>& environment, const ProgramOutput& output) override;
+                              const std::vector<std::string>& environment, const std::vector<int>& passed,
+                              const ProgramOutput& output) override;
 
  private:
   struct OneFault {

@@ -199,8 +199,12 @@ std::string TwoNights::crashStateFaults(const Snapshot& state, std::size_t cut) 
     if (before.count(name) == 0 && !isDataFile(name) && !name.starts_with(".")) wrong << "a new entry " << name << "; ";
   }
 
-  if (removalSurvived && valueOr(state, "user.bak") != oldRoster) {
-    std::string backup = valueOr(state, "user.bak");
+  // The new backup replaces the old one whole, once it is on the disk.
+  std::string backup = valueOr(state, "user.bak");
+  if (backup != valueOr(before, "user.bak") && backup != valueOr(afterFirst, "user.bak")) {
+    wrong << "user.bak is neither the old backup nor the new one (" << backup.size() << " bytes); ";
+  }
+  if (removalSurvived && backup != oldRoster) {
     wrong << "a removal survived but user.bak is not the roster before the purge ("
           << (backup == kAbsentFile ? "absent" : std::to_string(backup.size()) + " bytes") << "); ";
   }

@@ -54,8 +54,9 @@ struct TwoNights {
   // What is wrong with a directory that a cut after `cut` ops left: each
   // freed slot whole or untouched but the one at the cut (named, with files
   // gone), files of players who stay and other files unchanged, a roster of
-  // whole records, daily2.fil old, default or new and never torn, and
-  // user.bak the roster before the purge whenever a removal survived.
+  // whole records, daily2.fil old, default or new and never torn, user.bak
+  // old or new and never torn, and the roster before the purge whenever a
+  // removal survived.
   std::string crashStateFaults(const Snapshot& state, std::size_t cut) const;
   // What is wrong with a directory after the next night ran on a crash
   // state: the same end as the second night, the same players in the roster

@@ -207,8 +207,44 @@ TEST_F(DryRunPlatformTest, AFileGivenOverIsReadThroughItsDescriptorAtFirstUse) {
   EXPECT_EQ(info.type, EntryType::SymbolicLink);
 }
 
+// The real platform, counting the reads of file bytes that reach it.
+class CountingPlatform final : public ForwardingPlatform {
+ public:
+  CountingPlatform() : ForwardingPlatform(posixPlatform()) {}
+  SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+    ++reads;
+    return ForwardingPlatform::pread(fd, buffer, count, offset);
+  }
+  int reads = 0;
+};
+
+// Only asked whether it may be written, a file of any size costs no read;
+// written, it keeps the bytes not written over.
+TEST_F(DryRunPlatformTest, AFileOpenedForWritingIsReadOnlyWhenItsBytesAreNeeded) {
+  dir.write("user.bak", "an older backup");
+  CountingPlatform real;
+  DryRunPlatform lazy(real);
+  SysResult opened = lazy.open(at("user.bak"), O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  ASSERT_FALSE(opened.failed());
+  FileInfo info;
+  ASSERT_FALSE(lazy.fstat(static_cast<int>(opened.value), info).failed());
+  EXPECT_EQ(info.size, 15);
+  lazy.close(static_cast<int>(opened.value));
+  EXPECT_EQ(real.reads, 0);
+
+  opened = lazy.open(at("user.bak"), O_WRONLY, 0);
+  ASSERT_EQ(lazy.pwrite(static_cast<int>(opened.value), "AN", 2, 0).value, 2);
+  lazy.close(static_cast<int>(opened.value));
+  opened = lazy.open(at("user.bak"), O_RDONLY, 0);
+  std::string bytes(20, '\0');
+  bytes.resize(static_cast<std::size_t>(lazy.read(static_cast<int>(opened.value), bytes.data(), bytes.size()).value));
+  lazy.close(static_cast<int>(opened.value));
+  EXPECT_EQ(bytes, "AN older backup");
+  EXPECT_EQ(dir.read("user.bak"), "an older backup");
+}
+
 TEST_F(DryRunPlatformTest, NoProgramRunsAndOtherDescriptorsAreTheRealOnes) {
-  SysResult ran = dry.runProgram("/bin/sh", {"sh", "-c", "echo ran > " + at("ran")});
+  SysResult ran = dry.runProgram("/bin/sh", {"sh", "-c", "echo ran > " + at("ran")}, {});
   EXPECT_FALSE(ran.failed());
   EXPECT_EQ(ran.value, 0);
   EXPECT_FALSE(dir.exists("ran"));
