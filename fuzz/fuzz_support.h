@@ -31,7 +31,10 @@ class FixedClockPlatform final : public ForwardingPlatform {
  public:
   explicit FixedClockPlatform(const LocalTime& now) : ForwardingPlatform(posixPlatform()), now_(now) {}
 
-  LocalTime localTime() override { return now_; }
+  SysResult localTime(LocalTime& now) override {
+    now = now_;
+    return {};
+  }
   void sleepMilliseconds(int) override {}
   bool isTerminal(int) override { return false; }
   bool inForeground(int) override { return false; }

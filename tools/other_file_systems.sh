@@ -44,6 +44,9 @@ not_on_exfat=(
   'DataFileSafety.APlantedEntry*' 'DataFileSafety.TheLineOfAPlantedEntry*' 'DataFileSafety.ARosterRemovedOrCut*'
   'DataFileSafety.ASparseFile*'
   'OneRunAtATime.*' 'FlushOrder.AFreshGame*' 'RecordFiles.ARunAmongAHundredThousandFiles*'
+  'CommandOutlivesNothing.*' 'DryRun.ItsListingsWriteFileNamesAsTheListDoes' 'DryRunScreen.WritesFileNamesAsTheListingDoes'
+  'FixedModes.*' 'Journal.ARootFileNotHandedOverIsAWarning' 'Journal.OutputTheCopyCommandWroteBeyondWhatIsShownIsAWarning'
+  'RedirectedCopy.*' 'UsersOwnMount.*'
 )
 truncate -s 1g "$work/exfat.img"
 mkfs.exfat "$work/exfat.img" >/dev/null

@@ -1,7 +1,5 @@
 #include "failure/run_failure.h"
 
-#include <cstring>
-
 namespace nightjob {
 
 std::string_view failureText(FailureNumber number) {
@@ -34,20 +32,14 @@ std::string_view failureText(FailureNumber number) {
   return "Unprintable error";
 }
 
-FailureLocation locationOf(const CallSite& site) {
-  // FNV-1a over the file (its path within the source tree, as the build
-  // gives it), line and column of the call: the same for every build of one
-  // source, and unrelated to the failure number or the line number as shown.
+FailureLocation locationOf(std::string_view file, std::uint_least32_t line) {
+  // FNV-1a over the bytes of the path, then the line as four bytes, least
+  // significant first: unrelated to the failure number or the line as
+  // shown, and independent of the host's byte order.
   std::uint32_t hash = 2166136261u;
-  auto mix = [&hash](const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-  };
-  mix(site.file_name(), std::strlen(site.file_name()));
-  std::uint_least32_t line = site.line();
-  std::uint_least32_t column = site.column();
-  mix(&line, sizeof line);
-  mix(&column, sizeof column);
+  auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 16777619u; };
+  for (char character : file) mix(static_cast<unsigned char>(character));
+  for (int shift = 0; shift < 32; shift += 8) mix(static_cast<unsigned char>((line >> shift) & 0xFF));
   return FailureLocation{static_cast<std::uint16_t>(hash >> 16), static_cast<std::uint16_t>(hash & 0xFFFF)};
 }
 

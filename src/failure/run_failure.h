@@ -21,22 +21,18 @@ using CallSite = std::source_location;
 // the static checks).
 class CallSite {
  public:
-  static constexpr CallSite current(const char* file = __builtin_FILE(), std::uint_least32_t line = __builtin_LINE(),
-                                    std::uint_least32_t column = __builtin_COLUMN()) {
-    return CallSite(file, line, column);
+  static constexpr CallSite current(const char* file = __builtin_FILE(), std::uint_least32_t line = __builtin_LINE()) {
+    return CallSite(file, line);
   }
 
   constexpr const char* file_name() const { return file_; }
   constexpr std::uint_least32_t line() const { return line_; }
-  constexpr std::uint_least32_t column() const { return column_; }
 
  private:
-  constexpr CallSite(const char* file, std::uint_least32_t line, std::uint_least32_t column)
-      : file_(file), line_(line), column_(column) {}
+  constexpr CallSite(const char* file, std::uint_least32_t line) : file_(file), line_(line) {}
 
   const char* file_;
   std::uint_least32_t line_;
-  std::uint_least32_t column_;
 };
 #endif
 
@@ -79,8 +75,12 @@ struct FailureLocation {
 };
 
 // Names a call site by a pair that is the same for the same call in every
-// build of one source tree, wherever it lies, and differs between calls.
-FailureLocation locationOf(const CallSite& site);
+// build of one source tree, wherever it lies, whichever compiler builds it
+// for whichever machine, and differs between calls: a hash of the file's
+// path within the source tree and the line. The column is left out, as
+// compilers count it differently.
+FailureLocation locationOf(std::string_view file, std::uint_least32_t line);
+inline FailureLocation locationOf(const CallSite& site) { return locationOf(site.file_name(), site.line()); }
 
 // What failed in POSIX terms, for the line the failure end writes on
 // standard error: the entry as stored (or the run's spelling, the pattern,

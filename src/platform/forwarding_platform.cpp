@@ -53,7 +53,7 @@ SysResult ForwardingPlatform::currentDirectory(std::string& path) { return targe
 SysResult ForwardingPlatform::onFuseFileSystem(int fd) { return target_.onFuseFileSystem(fd); }
 SysResult ForwardingPlatform::readMountTable(std::string& table) { return target_.readMountTable(table); }
 
-LocalTime ForwardingPlatform::localTime() { return target_.localTime(); }
+SysResult ForwardingPlatform::localTime(LocalTime& now) { return target_.localTime(now); }
 timespec ForwardingPlatform::fileSystemClock() { return target_.fileSystemClock(); }
 void ForwardingPlatform::sleepMilliseconds(int milliseconds) { target_.sleepMilliseconds(milliseconds); }
 

@@ -48,7 +48,7 @@ class ForwardingPlatform : public Platform {
   SysResult onFuseFileSystem(int fd) override;
   SysResult readMountTable(std::string& table) override;
 
-  LocalTime localTime() override;
+  SysResult localTime(LocalTime& now) override;
   timespec fileSystemClock() override;
   void sleepMilliseconds(int milliseconds) override;
 

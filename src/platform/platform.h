@@ -141,7 +141,10 @@ class Platform {
   virtual SysResult readMountTable(std::string& table) = 0;
 
   // Clock.
-  virtual LocalTime localTime() = 0;
+  // The local date and time (clock_gettime, then localtime_r); error is the
+  // errno of the call that failed, EOVERFLOW for a time the calendar's
+  // fields cannot hold.
+  virtual SysResult localTime(LocalTime& now) = 0;
   // The clock that local file systems stamp changes with
   // (CLOCK_REALTIME_COARSE): a change made after it is read is stamped no
   // earlier than what it gave.

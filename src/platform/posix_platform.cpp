@@ -30,6 +30,11 @@
 extern char** environ;
 
 namespace nightjob {
+
+// The build gives every system 64-bit offsets and times (see CMakeLists.txt):
+// a 3 GiB player file, a record offset and a clock past 2038 all fit.
+static_assert(sizeof(off_t) == 8, "off_t must hold 64 bits: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(time_t) == 8, "time_t must hold 64 bits: build with _TIME_BITS=64");
 namespace {
 
 SysResult resultOf(long value) {
@@ -453,29 +458,33 @@ class PosixPlatform final : public Platform {
   }
 
   timespec fileSystemClock() override {
+    // A clock that cannot be read gives the epoch, before every stamp, so
+    // that no listing is trusted by its directory's stamps.
     timespec now{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) < 0) return timespec{};
     return now;
   }
 
-  LocalTime localTime() override {
+  SysResult localTime(LocalTime& now) override {
     // localtime_r does not read TZ by itself. Read at the first reading of
     // the clock, not earlier: the zone file must not be the first file
     // opened while a standard stream may still be closed.
     if (!zoneRead_) ::tzset();
     zoneRead_ = true;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    time_t seconds = now.tv_sec;
+    timespec clock{};
+    if (::clock_gettime(CLOCK_REALTIME, &clock) < 0) return {-1, errno};
+    time_t seconds = clock.tv_sec;
     struct tm local {};
-    ::localtime_r(&seconds, &local);
-    return LocalTime{local.tm_year + 1900,
-                     local.tm_mon + 1,
-                     local.tm_mday,
-                     local.tm_hour,
-                     local.tm_min,
-                     local.tm_sec,
-                     static_cast<int>(now.tv_nsec / 10'000'000)};
+    errno = 0;
+    if (::localtime_r(&seconds, &local) == nullptr) return {-1, errno != 0 ? errno : EOVERFLOW};
+    now = LocalTime{local.tm_year + 1900,
+                    local.tm_mon + 1,
+                    local.tm_mday,
+                    local.tm_hour,
+                    local.tm_min,
+                    local.tm_sec,
+                    static_cast<int>(clock.tv_nsec / 10'000'000)};
+    return {};
   }
 
   void sleepMilliseconds(int milliseconds) override {

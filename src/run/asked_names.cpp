@@ -35,8 +35,8 @@ LeadingSlot leadingSlotOf(std::string_view name) {
 }  // namespace
 
 bool runMayAskFor(std::string_view name) {
-  if (std::ranges::any_of(kDataFiles,
-                          [&](std::string_view dataFile) { return compareBothFolded(name, dataFile) == 0; })) {
+  if (std::any_of(kDataFiles.begin(), kDataFiles.end(),
+                  [&](std::string_view dataFile) { return compareBothFolded(name, dataFile) == 0; })) {
     return true;
   }
   LeadingSlot slot = leadingSlotOf(name);

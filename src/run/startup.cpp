@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/replacement.h"
+#include "run/clock_at_start.h"
 #include "run/command_environment.h"
 #include "run/directory_lock.h"
 #include "run/identity.h"
@@ -60,6 +61,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   if (root && platform.effectiveUser() != 0)
     run.command = {CommandStreams::Relayed, ownersCommandEnvironment(owner, platform.environment())};
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
+  if (auto refusal = checkClockReadable(platform)) return refusal;
   for (std::string_view replaced : {kDailyFile, kRosterFile, kBackupFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, terminalInput);
   return std::nullopt;
@@ -69,7 +71,8 @@ std::optional<StartRefusal> startListing(Platform& platform, const std::string& 
   if (auto refusal = enterDirectory(platform, directory)) return refusal;
   if (auto refusal = openWorkingDirectory(platform, working)) return refusal;
   if (auto refusal = takeDirectoryOwnersIdentity(platform, working, RootsFiles::Kept)) return refusal;
-  return lockDirectory(platform, working.fd, LOCK_SH);
+  if (auto refusal = lockDirectory(platform, working.fd, LOCK_SH)) return refusal;
+  return checkClockReadable(platform);
 }
 
 }  // namespace nightjob

@@ -34,14 +34,15 @@ std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput);
 // `directory` (-C's; none when empty); "." opened and examined; the terminal of standard output opened for reading,
 // before any change of identity; root's hand-over and change to the directory owner's identity, after which the
 // command's streams are relayed and its environment is its own; the directory locked
-// with `lockOperation`; then the console attachment and the console. Gives the refusal of the step that stops the run
-// instead, with nothing touched. On POSIX the version, memory and trap checks have no counterpart.
+// with `lockOperation`; the clock read once; then the console attachment and the console. Gives the refusal of the step
+// that stops the run instead, with nothing touched. On POSIX the version, memory and trap checks have no counterpart.
 std::optional<StartRefusal> startUp(Platform& platform, const std::string& directory, int lockOperation,
                                     StartedRun& run);
 
 // The start of --list, which changes nothing: the change into
 // `directory`, "." opened and examined, the directory owner's identity
-// taken (root's files keep their owner), the directory locked shared. No
+// taken (root's files keep their owner), the directory locked shared, the
+// clock read once. No
 // signal is caught and no console started: the listing draws no screen.
 std::optional<StartRefusal> startListing(Platform& platform, const std::string& directory, WorkingDirectory& working);
 

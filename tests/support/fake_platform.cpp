@@ -2,9 +2,11 @@
 
 namespace nightjob::testing {
 
-LocalTime FakePlatform::localTime() {
+SysResult FakePlatform::localTime(LocalTime& now) {
   ++clockReadings_;
-  return now_;
+  if (clockError_ != 0) return {-1, clockError_};
+  now = now_;
+  return {};
 }
 
 // The fake clock stands still, so waiting for it takes no time.

@@ -13,14 +13,17 @@ class FakePlatform : public ForwardingPlatform {
 
   // The local time every later clock reading gives.
   void setLocalTime(const LocalTime& now) { now_ = now; }
+  // Makes every later clock reading fail with `error` (0: read again).
+  void failClock(int error) { clockError_ = error; }
   // How many times the clock has been read.
   int clockReadings() const { return clockReadings_; }
 
-  LocalTime localTime() override;
+  SysResult localTime(LocalTime& now) override;
   void sleepMilliseconds(int milliseconds) override;
 
  private:
   LocalTime now_{1996, 2, 19, 12, 0, 0, 0};
+  int clockError_ = 0;
   int clockReadings_ = 0;
 };
 

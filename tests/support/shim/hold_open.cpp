@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "library_symbol.h"
+
 namespace {
 
 std::atomic<bool> held{false};
@@ -19,7 +21,7 @@ std::atomic<bool> held{false};
 // The C library's openat, behind this shim: every open goes on through it.
 int realOpenAt(int dir, const char* path, int flags, unsigned mode) {
   using OpenAt = int (*)(int, const char*, int, ...);
-  static const auto real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
+  static const auto real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, librarySymbol("openat", false).c_str()));
   return real(dir, path, flags, mode);
 }
 
@@ -53,9 +55,10 @@ int holdThenOpen(int dir, const char* path, int flags, unsigned mode) {
 
 }  // namespace
 
-// Every name the C library gives an open of a path, so that the hold does
-// not depend on how the program was built (large-file names, and the checked
-// forms that _FORTIFY_SOURCE calls when no mode is passed).
+// Every open of a path, and the checked forms that _FORTIFY_SOURCE calls
+// when no mode is passed. Built with the program's 64-bit offsets, the
+// headers give each the very symbol the program calls (open64, or open
+// where no other exists).
 #define HOLDING_OPEN(name)                                \
   extern "C" int name(const char* path, int flags, ...) { \
     va_list arguments;                                    \
@@ -74,14 +77,10 @@ int holdThenOpen(int dir, const char* path, int flags, unsigned mode) {
   }
 
 HOLDING_OPEN(open)
-HOLDING_OPEN(open64)
 HOLDING_OPENAT(openat)
-HOLDING_OPENAT(openat64)
 
 // The fortified entry points of the C library, under their own (reserved) names.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __open_2(const char* path, int flags) { return holdThenOpen(AT_FDCWD, path, flags, 0); }
-extern "C" int __open64_2(const char* path, int flags) { return holdThenOpen(AT_FDCWD, path, flags, 0); }
 extern "C" int __openat_2(int dir, const char* path, int flags) { return holdThenOpen(dir, path, flags, 0); }
-extern "C" int __openat64_2(int dir, const char* path, int flags) { return holdThenOpen(dir, path, flags, 0); }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "library_symbol.h"
+
 namespace {
 
 // Long before any run, even under a faked clock: stamps that seem old
@@ -25,30 +27,26 @@ int still(int result, Stat* st) {
 template <typename Stat, typename... Arguments>
 int stilled(const char* name, Stat* st, Arguments... arguments) {
   using Call = int (*)(Arguments..., Stat*);
-  auto call = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+  auto call = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, librarySymbol(name, true).c_str()));
   return still(call(arguments..., st), st);
 }
 
 template <typename Stat>
 int stilledAt(const char* name, int dir, const char* path, Stat* st, int flags) {
   using Call = int (*)(int, const char*, Stat*, int);
-  auto call = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+  auto call = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, librarySymbol(name, true).c_str()));
   return still(call(dir, path, st, flags), st);
 }
 
 }  // namespace
 
-// Every name the C library gives these calls, so that the shim does not
-// depend on how the program was built (large-file names included).
+// Each call under the name the program gives it. Built with the program's
+// 64-bit offsets and times, the headers make each the very symbol the
+// program calls (stat64, or __stat64_time64 on a 32-bit system), whose
+// struct stat is the one declared here.
 extern "C" int stat(const char* path, struct stat* st) { return stilled("stat", st, path); }
-extern "C" int stat64(const char* path, struct stat64* st) { return stilled("stat64", st, path); }
 extern "C" int lstat(const char* path, struct stat* st) { return stilled("lstat", st, path); }
-extern "C" int lstat64(const char* path, struct stat64* st) { return stilled("lstat64", st, path); }
 extern "C" int fstat(int fd, struct stat* st) { return stilled("fstat", st, fd); }
-extern "C" int fstat64(int fd, struct stat64* st) { return stilled("fstat64", st, fd); }
 extern "C" int fstatat(int dir, const char* path, struct stat* st, int flags) {
   return stilledAt("fstatat", dir, path, st, flags);
-}
-extern "C" int fstatat64(int dir, const char* path, struct stat64* st, int flags) {
-  return stilledAt("fstatat64", dir, path, st, flags);
 }

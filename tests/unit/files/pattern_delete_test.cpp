@@ -51,6 +51,16 @@ TEST_F(PatternDeleteTest, NothingDeletableIsFileNotFound) {
   EXPECT_EQ(dir.listing(), ".5_H.MAZ\n15_1.MAZ\n5_D.MAZ\n");
 }
 
+TEST_F(PatternDeleteTest, AFileOfThreeGibibytesIsDeletedLikeAnyOther) {
+  // Sparse, and larger than a 32-bit offset reaches: without 64-bit
+  // offsets, looking at it fails, and the purge with it every night.
+  dir.write("5_1.MAZ", "x");
+  dir.write("5_BIG.DAT", "");
+  std::filesystem::resize_file(dir / "5_BIG.DAT", 3ULL << 30);
+  EXPECT_EQ(deleting("5_*.*"), "completed");
+  EXPECT_EQ(dir.listing(), "");
+}
+
 TEST_F(PatternDeleteTest, BadNamesAreRefusedBeforeAnyDelete) {
   dir.write("a.fil", "");
   EXPECT_EQ(deleting(""), "Bad file name or number");

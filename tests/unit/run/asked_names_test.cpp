@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ bool foldsTo(std::string_view name, std::string_view plain) { return compareFold
 // Whether any name or pattern that a run asks for matches `name`: a data
 // file, or for a slot its N_1.maz, the pattern N_*.* and N.plr.
 bool aRunRequestMatches(std::string_view name) {
-  if (std::ranges::any_of(kDataFiles, [&](const char* dataFile) { return foldsTo(name, dataFile); })) return true;
+  if (std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
+                  [&](const char* dataFile) { return foldsTo(name, dataFile); })) {
+    return true;
+  }
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     std::string number = slotText(static_cast<float>(slot));
     if (foldsTo(name, number + "_1.maz") || dosWildcardMatch(number + "_*.*", name) || foldsTo(name, number + ".plr"))
@@ -113,7 +117,7 @@ TEST_F(AskedNamesDirectoryTest, AListingHoldsNoOtherName) {
   FaultPlatform platform;
   Directory runs(platform, runMayAskFor);
   std::vector<std::string> listed = matchingNames(runs, "*.*");
-  std::ranges::sort(listed);
+  std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"5_1.maz", "Daily2.fil"}));
   // Nor does it take one in when the run makes it.
   runs.noteCreated("notes.bak");

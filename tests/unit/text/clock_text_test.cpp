@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "fake_platform.h"
 
 namespace nightjob {
@@ -49,6 +51,22 @@ TEST(TimeOfDay, SecondsSinceMidnightToTheHundredth) {
     FakePlatform platform;
     platform.setLocalTime(c.now);
     EXPECT_EQ(timeOfDay(platform), c.seconds);
+  }
+}
+
+TEST(Clock, ThatFailsAfterStartUpIsAFailureNamingTheClock) {
+  // Never the date or the time of a zeroed reading.
+  FakePlatform platform;
+  platform.failClock(EOVERFLOW);
+  for (auto read : {+[](Platform& p) { (void)dateText(p); }, +[](Platform& p) { (void)timeOfDay(p); }}) {
+    try {
+      read(platform);
+      ADD_FAILURE() << "the reading completed";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.number(), FailureNumber::DeviceUnavailable);
+      EXPECT_EQ(failure.detail().name, "clock");
+      EXPECT_EQ(failure.detail().reason, "Value too large for defined data type");
+    }
   }
 }
 
