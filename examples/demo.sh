@@ -12,8 +12,15 @@ cp -a "$data" "$work/after"
 echo "== nightjob in $work/after"
 status=0
 # The example directory is a snapshot of the night of 12-22-2026: with
-# libfaketime present, the run sees that night's clock.
-faketime_lib=$(find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1)
+# libfaketime present, the run sees that night's clock, through the library
+# that loads into this binary (not one of another architecture beside it).
+faketime_lib=
+for candidate in $(find /usr/lib -name libfaketime.so.1 2>/dev/null); do
+  if [ -z "$(LD_PRELOAD=$candidate "$binary" --version 2>&1 >/dev/null)" ]; then
+    faketime_lib=$candidate
+    break
+  fi
+done
 if [ -n "$faketime_lib" ]; then
   export LD_PRELOAD=$faketime_lib FAKETIME="2026-12-22 23:30:00" FAKETIME_DONT_FAKE_MONOTONIC=1
 fi

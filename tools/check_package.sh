@@ -3,8 +3,9 @@
 # checks what the installed package offers, and removes it again: lintian
 # passes it without an error or a warning, the program answers --version
 # from /usr/bin, man finds the manual in section 8, the systemd units are in
-# place and verify, the example crontab and logrotate files are there, and
-# no unit is enabled. Needs root and a machine where nightjob is not
+# place and verify, the example crontab and logrotate files are there (the
+# crontab naming /usr/bin/nightjob), bash completes the options, and no
+# unit is enabled. Needs root and a machine where nightjob is not
 # installed; CI runs it after the tests.
 #   tools/check_package.sh [BUILD_DIR]      (default: build/default)
 set -euo pipefail
@@ -47,12 +48,18 @@ fi
 for example in nightjob.cron nightjob.logrotate; do
   [ -f "/usr/share/doc/nightjob/examples/$example" ] || fail "/usr/share/doc/nightjob/examples/$example is missing"
 done
+grep -q ' /usr/bin/nightjob -C ' /usr/share/doc/nightjob/examples/nightjob.cron ||
+  fail "the example crontab does not run /usr/bin/nightjob"
+completion=/usr/share/bash-completion/completions/nightjob
+[ "$(bash --norc -c 'source "$0"; complete -p nightjob' "$completion")" = "complete -F _nightjob nightjob" ] ||
+  fail "$completion does not complete nightjob"
 enabled=$(find /etc/systemd/system -name 'nightjob*' 2>/dev/null)
 [ -z "$enabled" ] || fail "installing the package enabled units: $enabled"
 
 dpkg -r nightjob >/dev/null
 trap 'rm -rf "$work"' EXIT
-for gone in /usr/bin/nightjob "$units/nightjob@.service" "$units/nightjob@.timer" /usr/share/man/man8/nightjob.8.gz; do
+for gone in /usr/bin/nightjob "$units/nightjob@.service" "$units/nightjob@.timer" /usr/share/man/man8/nightjob.8.gz \
+  "$completion"; do
   [ ! -e "$gone" ] || fail "dpkg -r left $gone"
 done
 echo "check_package: nightjob $version installs, checks out and removes cleanly"

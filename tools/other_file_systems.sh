@@ -30,16 +30,19 @@ tail -n 3 "$work/tmpfs.log"
 
 # What exFAT cannot hold is left out there: permission bits (read-only
 # files and directories, kept modes), owners (every test as root of another
-# user's directory), symbolic links, FIFOs (the held runs) and sparse
-# files; names with bytes it forbids; the order of system calls an ext4
-# night makes; and a hundred thousand files through FUSE, which take minutes.
+# user's directory), symbolic links, FIFOs (the held runs), sockets, device
+# nodes and sparse files; names with bytes it forbids; the order of system
+# calls an ext4 night makes; and a hundred thousand files through FUSE,
+# which take minutes.
 not_on_exfat=(
   'BrokenDirectories/*' 'BrokenGames/FailureLine.*ReadOnly*' 'RunAsRoot.*' 'CommandOfRoot.*' 'DirectoryLinksAsRoot.*'
   'CommandLineOptions.RootTakesTheIdentityOfTheOwnerOfTheDirectoryGiven' 'List.RootLists*'
   'List.AFailureIsOnlyItsLineOnStandardErrorAndCreatesNothing' 'List.NamesAreTheGamesGlyphs*' 'List.AsJson*'
   'MaintenanceRun.ReadOnly*' 'MaintenanceRun.APlayerFileThatCannotBeDeleted*' 'MaintenanceRun.RewriteKeepsThePermissionBits*'
-  'DryRun.EndsWithTheFailureReportOfTheRealRun' 'DataFileSafety.ADryRunFailsAtTheBackupOnlyWhereTheRealRunDoes'
-  'DataFileSafety.APlantedEntry*' 'DataFileSafety.ARosterRemovedOrCut*' 'DataFileSafety.ASparseFile*'
+  'DryRun.EndsWithTheFailureReportOfTheRealRun' 'DryRun.ItsListingsWriteFileNamesAsTheListDoes'
+  'DataFileSafety.ADryRunFailsAtTheBackupOnlyWhereTheRealRunDoes'
+  'DataFileSafety.APlantedEntry*' 'DataFileSafety.TheLineOfAPlantedEntry*' 'DataFileSafety.ARosterRemovedOrCut*'
+  'DataFileSafety.ASparseFile*'
   'OneRunAtATime.*' 'FlushOrder.AFreshGame*' 'RecordFiles.ARunAmongAHundredThousandFiles*'
   'CommandOutlivesNothing.*' 'DryRun.ItsListingsWriteFileNamesAsTheListDoes' 'DryRunScreen.WritesFileNamesAsTheListingDoes'
   'FixedModes.*' 'Journal.ARootFileNotHandedOverIsAWarning' 'Journal.OutputTheCopyCommandWroteBeyondWhatIsShownIsAWarning'

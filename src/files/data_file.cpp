@@ -4,9 +4,28 @@
 #include "platform/refusal.h"
 
 namespace nightjob {
+namespace {
+
+// What an entry that is not a regular file is, for its refusal.
+std::string_view kindOf(EntryType type) {
+  switch (type) {
+    case EntryType::SymbolicLink: return " but a symbolic link";
+    case EntryType::Directory: return " but a directory";
+    case EntryType::Fifo: return " but a FIFO";
+    case EntryType::Device: return " but a device";
+    case EntryType::Socket: return " but a socket";
+    case EntryType::Regular:
+    case EntryType::Other: break;
+  }
+  return "";
+}
+
+}  // namespace
+
 void requireRegularFile(const FileInfo& info, const std::string& name, const CallSite& site) {
   if (info.type != EntryType::Regular) {
-    raiseFailure(FailureNumber::PathFileAccessError, site, {name, std::string(kNotRegular)});
+    raiseFailure(FailureNumber::PathFileAccessError, site,
+                 {name, std::string(kNotRegular) + std::string(kindOf(info.type))});
   }
 }
 

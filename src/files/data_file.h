@@ -18,7 +18,8 @@ namespace nightjob {
 // a device or a socket in the place of one is refused before it is used, so
 // nothing is ever read or written through a planted entry.
 
-// The fixed reason of the refusal of such an entry.
+// The fixed reason of the refusal of such an entry, followed by what it is
+// where the system says: "not a regular file but a symbolic link".
 inline constexpr std::string_view kNotRegular = "not a regular file";
 
 // The most bytes that daily2.fil, limit.fil or user.maz may hold. A sparse

@@ -42,4 +42,9 @@ int compareBothFolded(std::string_view left, std::string_view right) {
   return compareBytes(left, right, foldedByte, foldedByte);
 }
 
+bool foldedOrderLess(std::string_view left, std::string_view right) {
+  int folded = compareBothFolded(left, right);
+  return folded != 0 ? folded < 0 : left < right;
+}
+
 }  // namespace nightjob

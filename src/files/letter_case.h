@@ -23,4 +23,8 @@ int compareFolded(std::string_view name, std::string_view folded);
 // Compares two names with the letters of both folded.
 int compareBothFolded(std::string_view left, std::string_view right);
 
+// Whether `left` comes before `right` when names are sorted without regard
+// to case and, among names that fold alike, bytewise.
+bool foldedOrderLess(std::string_view left, std::string_view right);
+
 }  // namespace nightjob

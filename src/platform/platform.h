@@ -21,7 +21,7 @@ struct SysResult {
   bool failed() const { return error != 0; }
 };
 
-enum class EntryType { Regular, Directory, SymbolicLink, Other };
+enum class EntryType { Regular, Directory, SymbolicLink, Fifo, Device, Socket, Other };
 
 // What the file system says of one entry, as lstat or fstat gives it.
 struct FileInfo {

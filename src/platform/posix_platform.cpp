@@ -64,6 +64,9 @@ EntryType typeOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryType::Regular;
   if (S_ISDIR(mode)) return EntryType::Directory;
   if (S_ISLNK(mode)) return EntryType::SymbolicLink;
+  if (S_ISFIFO(mode)) return EntryType::Fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryType::Device;
+  if (S_ISSOCK(mode)) return EntryType::Socket;
   return EntryType::Other;
 }
 
@@ -543,8 +546,8 @@ class PosixPlatform final : public Platform {
     // Some name services say "not found" as one of these errors.
     if (found == nullptr && (error == 0 || error == ENOENT || error == ESRCH)) return {0, 0};
     if (error != 0) return {-1, error};
-    account.group = entry.pw_gid;
     account.name = entry.pw_name;
+    account.group = entry.pw_gid;
     account.home = entry.pw_dir != nullptr ? entry.pw_dir : "";
     account.shell = entry.pw_shell != nullptr ? entry.pw_shell : "";
     int count = 32;

@@ -7,8 +7,7 @@
 namespace nightjob {
 namespace {
 
-constexpr std::string_view kUsage = "; usage: nightjob [-n] [-C DIR] [--list] [--help] [--version]";
-constexpr std::string_view kDirectoryOption = "--directory";
+constexpr std::string_view kUsage = "; usage: nightjob [-n] [-C DIR] [--list [--json]] [--help] [--version]";
 
 CommandLine usageError(const std::string& what) { return CommandLine{Action::Usage, {}, what + std::string(kUsage)}; }
 
@@ -32,6 +31,22 @@ std::optional<Action> informationAsked(std::span<const char* const> arguments) {
   return std::nullopt;
 }
 
+// The option that `argument` gives a directory with, and the directory
+// when it is attached: -CDIR, --directory=DIR.
+struct DirectoryOption {
+  std::string name;
+  std::optional<std::string> attached;
+};
+std::optional<DirectoryOption> directoryOption(std::string_view argument) {
+  if (argument.starts_with("-C")) {
+    if (argument.size() == 2) return DirectoryOption{"-C", std::nullopt};
+    return DirectoryOption{"-C", std::string(argument.substr(2))};
+  }
+  if (argument == "--directory") return DirectoryOption{"--directory", std::nullopt};
+  if (argument.starts_with("--directory=")) return DirectoryOption{"--directory", std::string(argument.substr(12))};
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
@@ -39,24 +54,31 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   Given given;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
+    if (argument == "--") {
+      // The end of the options; nightjob takes no operands.
+      if (i + 1 < arguments.size()) return usageError("unknown argument " + quoted(arguments[i + 1]) + " after '--'");
+      break;
+    }
     std::optional<std::string>* option = nullptr;
+    std::optional<DirectoryOption> directory = directoryOption(argument);
+    std::string name(argument);
     if (argument == "-n" || argument == "--dry-run") {
       option = &given.dryRun;
     } else if (argument == "--list") {
       option = &given.list;
     } else if (argument == "--json") {
       option = &given.json;
-    } else if (argument == "-C" || argument == kDirectoryOption || argument.starts_with("--directory=")) {
+    } else if (directory) {
       option = &given.directoryOption;
+      name = directory->name;
     } else {
       return usageError("unknown argument " + quoted(argument));
     }
-    std::string name(argument.substr(0, argument.find('=')));
     if (*option) return usageError(quoted(name) + " given twice");
     *option = name;
-    if (option == &given.directoryOption) {
-      if (argument.size() > name.size()) {
-        given.directory = argument.substr(name.size() + 1);
+    if (directory) {
+      if (directory->attached) {
+        given.directory = *directory->attached;
       } else if (i + 1 < arguments.size()) {
         given.directory = arguments[++i];
       }
@@ -87,14 +109,16 @@ std::string_view helpText() {
          "\n"
          "  -n, --dry-run  go through the run changing nothing; name the files\n"
          "                 each freed slot would lose\n"
-         "  -C DIR, --directory=DIR\n"
+         "  -C DIR, -CDIR, --directory=DIR, --directory DIR\n"
          "                 work in the game directory DIR\n"
          "  --list         show the roster: each player's last-on date, the days\n"
-         "                 left or the removal by the next run, the player files;\n"
+         "                 left or the removal by the next run, the player files,\n"
+         "                 and the files of vacant slots, which no run deletes;\n"
          "                 changes nothing\n"
          "  --json         with --list: the same as one JSON document\n"
          "  --help         show this text\n"
          "  --version      show the version\n"
+         "  --             end the options; nothing may follow it\n"
          "\n"
          "Exit status: 0 normal end, 1 failure report, refusal to start or console\n"
          "output lost, 2 usage error or a DIR that cannot be entered,\n"

@@ -18,13 +18,15 @@ struct CommandLine {
   bool json = false;
 };
 
-// Reads the whole command line. The forms are exactly -n / --dry-run,
-// -C DIR / --directory=DIR / --directory DIR, --list, --json (with --list
-// only), --help and --version, with no abbreviations and no bundled short
-// options. --help or --version anywhere wins, the first of them given.
-// Anything else (an unknown argument, an option given twice, --list with
-// -n, --json without --list, -C without a directory) is a usage error
-// naming what is wrong, so a mistyped option never starts a run.
+// Reads the whole command line as getopt would, without abbreviations or
+// bundled short options. The forms are exactly -n / --dry-run, -C DIR /
+// -CDIR / --directory=DIR / --directory DIR, --list, --json (with --list
+// only), --help and --version, and "--" as the last argument (it ends the
+// options, and nightjob takes no operands). --help or --version anywhere
+// wins, the first of them given. Anything else (an unknown argument, an
+// option given twice, --list with -n, --json without --list, -C without a
+// directory, an argument after "--") is a usage error naming what is
+// wrong, so a mistyped option never starts a run.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // The text of --help.

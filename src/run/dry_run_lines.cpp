@@ -1,6 +1,7 @@
 #include "run/dry_run_lines.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "run/removal_line.h"
 #include "text/escaped_bytes.h"
@@ -36,12 +37,21 @@ void DryRunLines::showWouldDelete(Platform& platform, Console& console, DryRunRe
   console.writeTextLine(line);
 }
 
+void DryRunLines::noteUnclaimed(std::vector<std::string> names) { unclaimed_ = std::move(names); }
+
 void DryRunLines::showEnd(Platform& platform, Console& console) {
-  if (findConsoleAttachment(platform).output) {
+  bool screen = findConsoleAttachment(platform).output;
+  if (screen) {
     for (const Removal& removal : removals_) {
       writeRemovalLine(console, removal.record, removal.figure);
       console.writeTextLine(removal.listing);
     }
+  }
+  if (!unclaimed_.empty()) {
+    bool utf8 = localeIsUtf8(platform);
+    std::string line = "Unclaimed player files, kept:";
+    for (const std::string& name : unclaimed_) line += " " + shownName(name, screen, utf8);
+    console.writeTextLine(line);
   }
   console.writeTextLine("Dry run: nothing was changed.");
 }

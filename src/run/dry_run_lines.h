@@ -12,7 +12,8 @@
 namespace nightjob {
 
 // The lines of a dry run of its own: after each removal line, the files the
-// slot's deletes took; at its end, the line that says nothing was changed.
+// slot's deletes took; at its end, the player files that no slot claims
+// and the line that says nothing was changed.
 // A file name is written as --list writes it: a control byte as "\xHH", a
 // backslash as "\\", for a player may name a file. On the screen, where
 // each removal line and its listing are written over the ones before (a
@@ -28,9 +29,14 @@ class DryRunLines {
   // record, which is left empty.
   void showWouldDelete(Platform& platform, Console& console, DryRunRecord& record);
 
+  // Notes the player files that no slot claims once the night is done:
+  // those of the slots it leaves vacant, which no run deletes.
+  void noteUnclaimed(std::vector<std::string> names);
+
   // The end of a dry run that ended normally: on the screen, the night's
   // removal lines again, each with its listing, from where the cursor
-  // stands; then "Dry run: nothing was changed."
+  // stands; then, when there are any, "Unclaimed player files, kept:" and
+  // the names noted; then "Dry run: nothing was changed."
   void showEnd(Platform& platform, Console& console);
 
  private:
@@ -41,6 +47,7 @@ class DryRunLines {
   };
 
   std::vector<Removal> removals_;
+  std::vector<std::string> unclaimed_;
   std::size_t longestListing_ = 0;  // the longest shown on the screen so far, in bytes
 };
 

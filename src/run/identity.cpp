@@ -11,6 +11,7 @@
 #include "platform/refusal.h"
 #include "run/fuse_mount.h"
 #include "run/run_files.h"
+#include "run/user_names.h"
 
 namespace nightjob {
 namespace {
@@ -69,7 +70,7 @@ std::optional<StartRefusal> refuseAUsersOwnMount(Platform& platform, const Worki
   std::optional<uid_t> user = ownersWordOf(platform, working.fd, working.info.device, unknown);
   if (!user) return StartRefusal{".: " + unknown + "; run it as the game's user"};
   if (*user == 0) return std::nullopt;
-  return StartRefusal{".: on a file system that uid " + std::to_string(*user) + " mounted; run it as that user"};
+  return StartRefusal{".: on a file system that " + userText(platform, *user) + " mounted; run it as that user"};
 }
 
 }  // namespace
@@ -84,14 +85,14 @@ std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, cons
     std::string_view writers = (directory.mode & 020) != 0 ? "its group or others" : "others";
     return StartRefusal{".: owned by root but writable by " + std::string(writers) + "; run it as the game's user"};
   }
-  auto cannot = [&](const std::string& reason) {
-    return StartRefusal{"cannot take the identity of the directory's owner (uid " + std::to_string(directory.owner) +
-                        "): " + reason};
-  };
   // The account is looked up first, so an owner without one, or a failed
   // lookup, leaves every file as it was.
   Account account;
   SysResult found = platform.findAccount(directory.owner, account);
+  auto cannot = [&](const std::string& reason) {
+    return StartRefusal{"cannot take the identity of the directory's owner (" +
+                        userNamed(directory.owner, account.name) + "): " + reason};
+  };
   if (found.failed()) return cannot(errorText(found.error));
   if (found.value == 0) return cannot("no account has that uid");
   if (rootsFiles == RootsFiles::HandedOver) {

@@ -10,6 +10,7 @@
 #include "files/open_file.h"
 #include "platform/refusal.h"
 #include "run/fuse_mount.h"
+#include "run/user_names.h"
 
 namespace nightjob {
 namespace {
@@ -106,8 +107,8 @@ class CheckedWalk {
     if (!examined.failed() && (rootsOwn || (link.owner != 0 && link.owner == directory.owner))) return led;
     (void)led.close();
     if (examined.failed()) return stopped(examined.error);
-    reason_ = "a link of uid " + std::to_string(link.owner) + " leads to a directory of uid " +
-              std::to_string(directory.owner);
+    reason_ = "a link of " + userText(platform_, link.owner) + " leads to a directory of " +
+              userText(platform_, directory.owner);
     return {};
   }
 

@@ -18,9 +18,10 @@ namespace nightjob {
 // own, its text walked the same way. A link on a FUSE file system that a
 // user mounted is that user's, whatever owner it shows. Gives the
 // reason when it cannot be entered: the system's text of the refused call
-// (as chdir would give it), "a link of uid U leads to a directory of uid
-// V", or why the user who mounted a link's FUSE file system cannot be told
-// (see ownersWordOf); nothing is touched then.
+// (as chdir would give it), "a link of uid U (NAME) leads to a directory
+// of uid V (NAME)", each uid with its account's name where one has it, or
+// why the user who mounted a link's FUSE file system cannot be told (see
+// ownersWordOf); nothing is touched then.
 std::optional<std::string> enterThroughCheckedLinks(Platform& platform, const std::string& path);
 
 }  // namespace nightjob

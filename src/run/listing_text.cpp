@@ -25,16 +25,25 @@ std::string plainNumber(float value) {
   return text;
 }
 
+std::string daysLeftText(float days) { return plainNumber(days) + (days == 1 ? " day left" : " days left"); }
+
+std::string shown(std::string_view bytes, bool utf8) { return utf8 ? glyphsOrEscapes(bytes) : escapedBytes(bytes); }
+
+// The names as shown, one blank between them.
+std::string shownNames(const std::vector<std::string>& names, bool utf8) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + shown(name, utf8);
+  return text;
+}
+
 Row rowOf(const ListedSlot& slot, bool utf8) {
-  auto shown = [utf8](std::string_view bytes) { return utf8 ? glyphsOrEscapes(bytes) : escapedBytes(bytes); };
-  std::string files;
-  for (const std::string& name : slot.playerFiles) files += (files.empty() ? "" : " ") + shown(name);
+  auto shown = [utf8](std::string_view bytes) { return nightjob::shown(bytes, utf8); };
   return Row{std::to_string(slot.slot),
              shown(slot.name),
              shown(slot.lastOn),
              plainNumber(slot.figure),
-             slot.removed ? "removed by the next run" : plainNumber(slot.daysLeft) + " days left",
-             files};
+             slot.removed ? "removed by the next run" : daysLeftText(slot.daysLeft),
+             shownNames(slot.playerFiles, utf8)};
 }
 
 // The cells up to the last one that is not empty, each padded to its
@@ -65,9 +74,13 @@ std::string listingText(const RosterListing& listing, bool utf8) {
   }
   std::string lines;
   for (const Row& row : rows) lines += lineOf(row, widths);
-  return lines + "occupied: " + std::to_string(listing.slots.size()) + ", vacant: " + std::to_string(listing.vacant()) +
-         ", limit: " + plainNumber(listing.limit) + ", removed by the next run: " + std::to_string(listing.removed()) +
-         "\n";
+  lines += "occupied: " + std::to_string(listing.slots.size()) + ", vacant: " + std::to_string(listing.vacant()) +
+           ", limit: " + plainNumber(listing.limit) +
+           ", removed by the next run: " + std::to_string(listing.removed()) + "\n";
+  if (!listing.unclaimedFiles.empty()) {
+    lines += "unclaimed player files: " + shownNames(listing.unclaimedFiles, utf8) + "\n";
+  }
+  return lines;
 }
 
 }  // namespace nightjob

@@ -1,8 +1,10 @@
 #include "run/purge.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "files/directory_flush.h"
+#include "files/letter_case.h"
 #include "files/pattern_delete.h"
 #include "run/calendar.h"
 #include "run/dry_run_lines.h"
@@ -79,6 +81,22 @@ void forPlayerFilePatterns(Directory& directory, float slot,
   if (presenceProbe(directory, join(playerFile, nul)) == 0) each(playerFile, playerFile);
 }
 
+std::vector<std::string> unclaimedPlayerFiles(Directory& directory, const std::vector<float>& vacantSlots) {
+  std::vector<std::string> names;
+  for (float slot : vacantSlots) {
+    std::size_t first = names.size();
+    Text number = slotText(slot);
+    for (const Text& pattern : {join(number, "_*.*"), join(number, ".plr")}) {
+      CallSite site = CallSite::current();
+      for (const DirectoryEntry& entry : directory.matching(directory.resolve(pattern, true, site), site)) {
+        names.push_back(entry.name);
+      }
+    }
+    std::sort(names.begin() + static_cast<std::ptrdiff_t>(first), names.end(), foldedOrderLess);
+  }
+  return names;
+}
+
 void readInactivityLimit(RunState& state, Services& services) {
   TextFile& limitFile = services.textFile;
   limitFile.openForReading(kLimitFile);
@@ -102,14 +120,20 @@ void inactivePlayerPurge(RunState& state, Services& services) {
   roster.open(kRosterFile, RosterRecord::kSize);
   // The game or the shell may have removed or cut the roster since the backup.
   requireWholeRoster(roster.size(), services.channel.storedName);
+  std::vector<float> vacantSlots;
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), record.bytes);
-    bool freed = !isVacant(record) && freeSlot(state, services, slot);
+    bool vacant = isVacant(record);
+    bool freed = !vacant && freeSlot(state, services, slot);
     roster.write(recordNumberOf(slot), record.bytes);
     // A slot that stays is written back as it was read.
     if (freed) roster.flush();
+    if (vacant || freed) vacantSlots.push_back(slot);
   }
   roster.close();
+  if (services.dryRun != nullptr) {
+    services.dryRunLines.noteUnclaimed(unclaimedPlayerFiles(services.directory, vacantSlots));
+  }
 }
 
 }  // namespace nightjob

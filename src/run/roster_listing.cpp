@@ -28,10 +28,7 @@ std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
       names.push_back(entry.name);
     }
   });
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    int folded = compareBothFolded(a, b);
-    return folded != 0 ? folded < 0 : a < b;
-  });
+  std::sort(names.begin(), names.end(), foldedOrderLess);
   return names;
 }
 
@@ -82,16 +79,22 @@ RosterListing rosterListing(RunState& state, Services& services) {
   RosterListing listing{.directory = gameDirectoryPath(services.platform),
                         .today = dateText(services.platform),
                         .limit = state.inactivityLimit,
-                        .slots = {}};
+                        .slots = {},
+                        .unclaimedFiles = {}};
   RecordFile& roster = services.recordFile;
   roster.openForReading(kRosterFile, RosterRecord::kSize);
   requireWholeRoster(roster.size(), services.channel.storedName);
+  std::vector<float> vacantSlots;
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), state.record.bytes);
-    if (isVacant(state.record)) continue;
-    listing.slots.push_back(listedSlot(state, services, slot));
+    if (isVacant(state.record)) {
+      vacantSlots.push_back(slot);
+    } else {
+      listing.slots.push_back(listedSlot(state, services, slot));
+    }
   }
   roster.close();
+  listing.unclaimedFiles = unclaimedPlayerFiles(services.directory, vacantSlots);
   return listing;
 }
 

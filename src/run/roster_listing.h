@@ -30,6 +30,9 @@ struct RosterListing {
   std::string today;              // today's date text
   float limit = 0;                // the inactivity limit
   std::vector<ListedSlot> slots;  // the occupied ones, in slot order
+  // The player files of the vacant slots, which no run deletes, slot by
+  // slot, each slot's sorted as an occupied slot's are.
+  std::vector<std::string> unclaimedFiles;
 
   int vacant() const;
   int removed() const;

@@ -1,5 +1,6 @@
-// The command line: exactly -n / --dry-run, -C DIR / --directory=DIR /
-// --directory DIR, --list, --json (with --list), --help and --version. --help or --version
+// The command line, read as getopt reads it: exactly -n / --dry-run, -C DIR /
+// -CDIR / --directory=DIR / --directory DIR, --list, --json (with --list),
+// --help and --version, and "--" as the last argument. --help or --version
 // anywhere wins; anything else is one line on standard error naming what is
 // wrong, exit 2, with no file touched. -C works in DIR as a run started
 // there would, and a DIR that cannot be entered is "nightjob: DIR: REASON",
@@ -17,7 +18,7 @@
 namespace nightjob::testing {
 namespace {
 
-const std::string kUsage = "; usage: nightjob [-n] [-C DIR] [--list] [--help] [--version]\n";
+const std::string kUsage = "; usage: nightjob [-n] [-C DIR] [--list [--json]] [--help] [--version]\n";
 
 RunOptions withArguments(std::vector<std::string> arguments) {
   RunOptions options = gameRunOptions();
@@ -71,14 +72,16 @@ TEST(CommandLineOptions, EveryUsageErrorIsOneLineNamingItAndTouchesNothing) {
   const std::vector<Case> cases = {
       {{"-x"}, "unknown argument '-x'"},
       {{"-nC", elsewhere}, "unknown argument '-nC'"},
-      {{"-Cn"}, "unknown argument '-Cn'"},
+      {{"-nC" + elsewhere}, "unknown argument '-nC" + elsewhere + "'"},
       {{"--dry"}, "unknown argument '--dry'"},
       {{"--lis"}, "unknown argument '--lis'"},
       {{"--dir=" + elsewhere}, "unknown argument '--dir=" + elsewhere + "'"},
-      {{"-C" + elsewhere}, "unknown argument '-C" + elsewhere + "'"},
       {{elsewhere}, "unknown argument '" + elsewhere + "'"},
       {{"-"}, "unknown argument '-'"},
-      {{"--"}, "unknown argument '--'"},
+      {{"--", "-n"}, "unknown argument '-n' after '--'"},
+      {{"-n", "--", elsewhere}, "unknown argument '" + elsewhere + "' after '--'"},
+      {{"--", "--"}, "unknown argument '--' after '--'"},
+      {{"---"}, "unknown argument '---'"},
       {{""}, "unknown argument ''"},
       {{"-n", "x\ty\x1B[2J"}, "unknown argument 'x\\x09y\\x1B[2J'"},
       {{"-C"}, "option '-C' needs a directory"},
@@ -89,6 +92,7 @@ TEST(CommandLineOptions, EveryUsageErrorIsOneLineNamingItAndTouchesNothing) {
       {{"-n", "--dry-run"}, "'--dry-run' given twice"},
       {{"--list", "--list"}, "'--list' given twice"},
       {{"-C", elsewhere, "--directory=" + elsewhere}, "'--directory' given twice"},
+      {{"-C" + elsewhere, "-C" + elsewhere}, "'-C' given twice"},
       {{"--directory", elsewhere, "-C", elsewhere}, "'-C' given twice"},
       {{"--list", "-n"}, "'--list' cannot be combined with '-n'"},
       {{"--dry-run", "-C", elsewhere, "--list"}, "'--list' cannot be combined with '--dry-run'"},
@@ -143,7 +147,7 @@ TEST(CommandLineOptions, TheRunAndTheDryRunInEachSpellingDoWhatTheyDoInside) {
 
 TEST(CommandLineOptions, DirectoryInEverySpellingWorksThereAsARunStartedThere) {
   for (bool dry : {false, true}) {
-    for (int spelling = 0; spelling < 4; ++spelling) {
+    for (int spelling = 0; spelling < 7; ++spelling) {
       GameAndItsRun expected(dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{});
       TempDir cwd;
       std::string path = expected.game.path().string();
@@ -151,9 +155,14 @@ TEST(CommandLineOptions, DirectoryInEverySpellingWorksThereAsARunStartedThere) {
           {"-C", path},
           {"--directory=" + path},
           {"--directory", path},
-          {"-C", std::filesystem::relative(expected.game.path(), cwd.path()).string()}};
+          {"-C", std::filesystem::relative(expected.game.path(), cwd.path()).string()},
+          {"-C" + path},
+          {"-C" + path, "--"},
+          {"--directory", path, "--"}};
       std::vector<std::string> arguments = spellings[spelling];
-      if (dry) arguments.insert(spelling % 2 == 0 ? arguments.begin() : arguments.end(), "-n");
+      // Before the options or after them, but never after "--".
+      if (dry)
+        arguments.insert(spelling % 2 == 0 ? arguments.begin() : arguments.end() - (arguments.back() == "--"), "-n");
       SCOPED_TRACE(described(arguments));
       RunResult result = runNightjob(cwd.path(), withArguments(arguments));
       EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -179,7 +188,8 @@ TEST(CommandLineOptions, ADirectoryThatCannotBeEnteredIsItsLineAndExitTwo) {
                         Case{"plain/below", "Not a directory"}}) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-C", c.directory},
                                                       {"--directory=" + c.directory, "-n"},
-                                                      {"--list", "-C", c.directory}}) {
+                                                      {"--list", "-C", c.directory},
+                                                      {"-C" + c.directory, "--"}}) {
       SCOPED_TRACE(described(arguments));
       RunResult result = runNightjob(cwd.path(), withArguments(arguments));
       EXPECT_EQ(result.exitStatus, 2);

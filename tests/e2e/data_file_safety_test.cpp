@@ -5,7 +5,10 @@
 // player is removed without a whole roster and a real backup, and nothing
 // outside the game directory is read or written.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -109,6 +112,50 @@ TEST(DataFileSafety, APlantedEntryEndsTheRunWhereItIsFirstUsedAndNothingOutsideI
         EXPECT_EQ(snapshotOf(game), expected);
         EXPECT_EQ(treeOf(outside.path()), outsideBefore);
       }
+    }
+  }
+}
+
+// A socket bound at `path`, its descriptor closed again: the entry stays.
+void bindSocket(const std::filesystem::path& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// The line on standard error says what stands in a data file's place; the
+// report on standard output stays the same for every kind.
+TEST(DataFileSafety, TheLineOfAPlantedEntryNamesWhatItIs) {
+  struct Kind {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> plant;
+    bool rootOnly = false;
+  };
+  const std::vector<Kind> kinds = {
+      {"a symbolic link", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/etc/passwd", p); }},
+      {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+      {"a socket", bindSocket},
+      {"a device",
+       [](const std::filesystem::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0); }, true},
+  };
+  for (const Kind& kind : kinds) {
+    if (kind.rootOnly && ::geteuid() != 0) continue;  // only root may make a device node
+    for (std::string name : {"daily2.fil", "limit.fil", "user.maz", "user.bak"}) {
+      SCOPED_TRACE(std::string(kind.what) + " as " + name);
+      TempDir game;
+      populateGame(game, GameKind::Typical);
+      std::filesystem::remove(game / name);
+      kind.plant(game / name);
+      RunResult result = runNightjob(game.path(), gameRunOptions());
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_NE(maskAddresses(result.out).find(maskedReport(kAccessError)), std::string::npos) << result.out;
+      EXPECT_EQ(result.err, "nightjob: " + name + ": not a regular file but " + kind.what + "\n");
     }
   }
 }

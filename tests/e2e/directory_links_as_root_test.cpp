@@ -4,10 +4,12 @@
 // leads to, so the game's user, who may rename entries in its own home and
 // plant there a hard link of a link of root's, cannot send root into root's
 // directories or into another user's. Any other link is "nightjob: DIR: a
-// link of uid U leads to a directory of uid V", exit 2, nothing touched.
-// Only root can try these.
+// link of uid U (NAME) leads to a directory of uid V (NAME)", each uid with
+// its account's name where one has it, exit 2, nothing touched. Only root
+// can try these.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,13 @@ namespace {
 
 constexpr uid_t kNobody = 65534;  // the game's user
 constexpr uid_t kDaemon = 1;      // another user
+
+// A uid that no account has.
+uid_t orphanUid() {
+  uid_t orphan = 12345;
+  while (::getpwuid(orphan) != nullptr) ++orphan;
+  return orphan;
+}
 
 // The game user's home, its game, a directory of root's, another user's
 // home that only that user may open, and a directory only root may write,
@@ -86,45 +95,48 @@ TEST_F(DirectoryLinksAsRoot, ALinkToADirectoryOfAnotherOwnerIsRefusedWithNothing
   const Case cases[] = {
       {"the game's user's link to a directory of root's",
        [](const Directories& d) { return d.link("game", d.rootsOwn.path(), kNobody); },
-       "a link of uid 65534 leads to a directory of uid 0"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 0 (root)"},
       {"the game's user's link to another user's closed home",
        [](const Directories& d) { return d.link("game", d.elsewhere.path(), kNobody); },
-       "a link of uid 65534 leads to a directory of uid 1"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 1 (daemon)"},
       {"a link on the way, to root's directory holding a game of the user's",
        [](const Directories& d) { return d.link("games", d.rootsOwn.path(), kNobody) / "game"; },
-       "a link of uid 65534 leads to a directory of uid 0"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 0 (root)"},
       {"root's link to the user's link to another user's home: each checked on its own",
        [](const Directories& d) {
          d.link("inner", d.elsewhere.path(), kNobody);
          return d.link("outer", "inner", 0);
        },
-       "a link of uid 65534 leads to a directory of uid 1"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 1 (daemon)"},
+      {"a link of a uid that no account has: the uid alone",
+       [](const Directories& d) { return d.link("game", d.rootsOwn.path(), orphanUid()); },
+       "a link of uid " + std::to_string(orphanUid()) + " leads to a directory of uid 0 (root)"},
       {"a dangling link, as chdir says it", [](const Directories& d) { return d.link("game", "nowhere", kNobody); },
        "No such file or directory"},
       {"a hard link of root's own link to root's directory, planted in the home",
        [](const Directories& d) {
          return d.hardLink("game", Directories::linkIn(d.rootsLinks, "games", d.rootsOwn.path(), 0));
        },
-       "a link of uid 0 leads to a directory of uid 0"},
+       "a link of uid 0 (root) leads to a directory of uid 0 (root)"},
       {"root's link where only root may write, with a second name planted in the home",
        [](const Directories& d) {
          std::filesystem::path link = Directories::linkIn(d.rootsLinks, "games", d.rootsOwn.path(), 0);
          d.hardLink("planted", link);
          return link;
        },
-       "a link of uid 0 leads to a directory of uid 0"},
+       "a link of uid 0 (root) leads to a directory of uid 0 (root)"},
       {"root's link to root's directory, in a directory of root's that its group may write",
        [](const Directories& d) {
          ::chmod(d.rootsLinks.path().c_str(), 0775);
          return Directories::linkIn(d.rootsLinks, "games", d.rootsOwn.path(), 0);
        },
-       "a link of uid 0 leads to a directory of uid 0"},
+       "a link of uid 0 (root) leads to a directory of uid 0 (root)"},
       {"root's link to the game, in a directory of root's that others may write: as a user's link",
        [](const Directories& d) {
          ::chmod(d.rootsLinks.path().c_str(), 01777);
          return Directories::linkIn(d.rootsLinks, "game", d.game.path(), 0);
        },
-       "a link of uid 0 leads to a directory of uid 65534"},
+       "a link of uid 0 (root) leads to a directory of uid 65534 (nobody)"},
       {"a loop of links, as chdir says it",
        [](const Directories& d) {
          d.link("one", "two", kNobody);

@@ -129,7 +129,11 @@ TEST(DryRun, ChangesNothingAndNamesWhatARealRunThenDeletes) {
   EXPECT_EQ(lines.back() + "\r\n", kNothingChanged);
   std::string withoutListings;
   std::vector<std::vector<std::string>> listings;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+  // The files no slot claims once the night is done: those of the vacant
+  // slots 4 and 10, and Ghost's 7_2.maz, which the pattern never reaches.
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Unclaimed player files, kept: 4_1.maz 7_2.maz 10_1.maz");
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
     if (lines[i].starts_with("  would delete:")) {
       ASSERT_GT(i, 0u);
       EXPECT_TRUE(lines[i - 1].starts_with("Removed: ")) << lines[i - 1];
@@ -222,7 +226,8 @@ TEST(DryRun, EndsWithTheFailureReportOfTheRealRun) {
     // a failure in a slot's deletes cuts its listing short too.
     RunResult done = runNightjob(copy.path(), kReal);
     EXPECT_EQ(done.exitStatus, 1) << c.what;
-    std::string expected = std::regex_replace(dry.out, std::regex("  would delete:[^\r]*\r\n"), "");
+    std::string expected =
+        std::regex_replace(dry.out, std::regex("(  would delete|Unclaimed player files, kept):[^\r]*\r\n"), "");
     EXPECT_EQ(expected, done.out) << c.what;
   }
 }
@@ -287,6 +292,8 @@ TEST(DryRun, ItsListingsWriteFileNamesAsTheListDoes) {
     dir.write(std::to_string(slot) + "_1.maz", "player file");
   }
   dir.write("user.maz", rosterOfSlots(records, "01-01-1980"));
+  // A file of a vacant slot, which no slot claims.
+  dir.write("20_\x01\\\x81.x", "left behind");
   for (const char* locale : {"C", "C.UTF-8"}) {
     SCOPED_TRACE(locale);
     RunOptions options = kDry;
@@ -298,11 +305,16 @@ TEST(DryRun, ItsListingsWriteFileNamesAsTheListDoes) {
     ASSERT_EQ(listed.exitStatus, 0) << listed.err;
 
     std::vector<std::string> listings;
+    std::string unclaimed;
     std::istringstream lines(dry.out);
     for (std::string line; std::getline(lines, line);) {
       if (line.starts_with("  would delete: ")) listings.push_back(line);
+      // Without the CR of the console's line end.
+      if (line.starts_with("Unclaimed player files, kept: ")) unclaimed = line.substr(30, line.size() - 31);
     }
     ASSERT_EQ(listings.size(), 16u) << dry.out;
+    EXPECT_EQ(unclaimed + "\n", listed.out.substr(listed.out.rfind("unclaimed player files: ") + 24)) << dry.out;
+    EXPECT_EQ(unclaimed, std::string(locale) == "C" ? "20_\\x01\\\\\\x81.x" : "20_\\x01\\\\\u00FC.x");
     std::istringstream rows(listed.out);
     std::string row;
     std::getline(rows, row);  // the header

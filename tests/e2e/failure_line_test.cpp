@@ -55,7 +55,7 @@ const BrokenGame kBrokenGames[] = {
        std::filesystem::remove(dir / "limit.fil");
        std::filesystem::create_directory(dir / "limit.fil");
      },
-     "Path/File access error", "nightjob: limit.fil: not a regular file\n"},
+     "Path/File access error", "nightjob: limit.fil: not a regular file but a directory\n"},
     {"ReadOnlyDailyFile", [](const TempDir& dir, RunOptions&) { makeReadOnly(dir, "daily2.fil"); },
      "Path/File access error", "nightjob: daily2.fil: read-only\n"},
     {"ReadOnlyPlayerFileWithAControlByte",

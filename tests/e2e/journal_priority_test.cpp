@@ -61,11 +61,11 @@ TEST(Journal, ARefusalToStartIsAnErr) {
   };
   TempDir game;
   populateGame(game, GameKind::Typical);
-  for (const Case& c :
-       {Case{{"-x"},
-             "<3>nightjob: unknown argument '-x'; usage: nightjob [-n] [-C DIR] [--list] [--help] [--version]\n",
-             2},
-        Case{{"-C", "/nonexistent"}, "<3>nightjob: /nonexistent: No such file or directory\n", 2}}) {
+  for (const Case& c : {Case{{"-x"},
+                             "<3>nightjob: unknown argument '-x'; usage: nightjob [-n] [-C DIR] [--list [--json]] "
+                             "[--help] [--version]\n",
+                             2},
+                        Case{{"-C", "/nonexistent"}, "<3>nightjob: /nonexistent: No such file or directory\n", 2}}) {
     RunOptions options = gameRunOptions();
     options.arguments = c.arguments;
     JournalRun journal = runUnderJournal(game, Journal::StandardError, options);

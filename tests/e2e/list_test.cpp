@@ -158,6 +158,35 @@ TEST(List, NamesAreTheGamesGlyphsInAUtf8LocaleElseEscapedAndTheColumnsAligned) {
   }
 }
 
+// The files of vacant slots are named on a line of their own, and a run
+// leaves them as they are; one day left is said so.
+TEST(List, TheFilesOfVacantSlotsAreNamedAsUnclaimedAndTheRunKeepsThem) {
+  TempDir dir;
+  dir.write("limit.fil", "2\r\n");
+  dir.write("user.maz", rosterOfSlots({{1, rosterRecord("One", "02-18-1996")},
+                                       {2, rosterRecord("None", "02-18-1996")},
+                                       {3, rosterRecord("Nonesuch", "01-01-1990")},
+                                       {11, rosterRecord("None", "02-18-1996")}},
+                                      "01-01-1980"));
+  for (const char* name : {"1_1.maz", "2_1.maz", "2.plr", "3_x.dat", "11_2.MAZ", "51_1.maz", "2_9", ".2_8.maz"}) {
+    dir.write(name, "player file");
+  }
+  RunResult result = runNightjob(dir.path(), listOptions());
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "slot  name  last on     days  next run    player files\n"
+            "   1  One   02-18-1996     1  1 day left  1_1.maz\n"
+            "occupied: 1, vacant: 49, limit: 2, removed by the next run: 0\n"
+            "unclaimed player files: 2.plr 2_1.maz 2_9 3_x.dat 11_2.MAZ\n");
+
+  const Snapshot before = snapshotOf(dir);
+  RunResult run = runNightjob(dir.path(), gameRunOptions());
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  for (const char* name : {"2_1.maz", "2.plr", "2_9", "3_x.dat", "11_2.MAZ", "51_1.maz"}) {
+    EXPECT_EQ(dir.read(name), before.at(name)) << name;
+  }
+}
+
 // Parses the document with Python's json and prints, one line for each,
 // the top-level values, then for each slot its values with every string
 // as the code points of its characters.
@@ -165,11 +194,11 @@ constexpr const char* kJsonReader = R"py(
 import json, sys
 doc = json.load(open(sys.argv[1], encoding="utf-8"))
 points = lambda text: " ".join(str(ord(c)) for c in text)
-print(list(doc), doc["directory"], doc["today"], doc["limit"], doc["occupied"], doc["vacant"],
-      doc["removed_by_next_run"], sep="|")
+print(list(doc), doc["format"], doc["directory"], doc["today"], doc["today_iso"], doc["limit"], doc["occupied"],
+      doc["vacant"], doc["removed_by_next_run"], ";".join(points(f) for f in doc["unclaimed_files"]), sep="|")
 for s in doc["slots"]:
     print(list(s), s["slot"], s["removed_by_next_run"], s["days"], s["days_left"], points(s["name"]),
-          points(s["last_on"]), ";".join(points(f) for f in s["player_files"]), sep="|")
+          points(s["last_on"]), s["last_on_iso"], ";".join(points(f) for f in s["player_files"]), sep="|")
 )py";
 
 // The code point of a glyph the console draws, from its UTF-8.
@@ -209,6 +238,9 @@ TEST(List, AsJsonItIsOneDocumentAReaderParsesThatKeepsEveryByte) {
   dir.write("user.maz", rosterOfSlots(records, "01-01-1980"));
   const std::vector<std::string> files = {"17.plr", "17_\x01\"\\\x7F\xFF.x", "17_1.maz", "3_1.maz"};
   for (const std::string& name : files) dir.write(name, "player file");
+  // The files of vacant slots, which no slot claims.
+  const std::vector<std::string> unclaimed = {"20.PLR", "20_1.maz", "33_\x01\\"};
+  for (const std::string& name : unclaimed) dir.write(name, "left behind");
 
   TempDir out;
   RunResult result = runNightjob(dir.path(), listOptions({"--json"}, "C"));
@@ -221,19 +253,23 @@ TEST(List, AsJsonItIsOneDocumentAReaderParsesThatKeepsEveryByte) {
   for (std::string line; std::getline(read, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 18u) << result.out;
 
-  EXPECT_EQ(lines[0], "['directory', 'today', 'limit', 'slots', 'occupied', 'vacant', 'removed_by_next_run']|" +
-                          std::filesystem::canonical(dir.path()).string() + "|02-19-1996|30.5|17|33|1");
-  const std::string keys = "['slot', 'name', 'last_on', 'days', 'removed_by_next_run', 'days_left', 'player_files']|";
+  EXPECT_EQ(lines[0],
+            "['format', 'directory', 'today', 'today_iso', 'limit', 'slots', 'unclaimed_files', 'occupied', 'vacant', "
+            "'removed_by_next_run']|1|" +
+                std::filesystem::canonical(dir.path()).string() + "|02-19-1996|1996-02-19|30.5|17|33|1|" +
+                pointsOf(unclaimed[0]) + ";" + pointsOf(unclaimed[1]) + ";" + pointsOf(unclaimed[2]));
+  const std::string keys =
+      "['slot', 'name', 'last_on', 'last_on_iso', 'days', 'removed_by_next_run', 'days_left', 'player_files']|";
   for (int slot = 1; slot <= 16; ++slot) {
     SCOPED_TRACE(slot);
     int figure = 19 - (10 + slot % 10);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%d|False|%d|%g|", slot, figure, 30.5 - figure);
     EXPECT_EQ(lines[slot], keys + expected + pointsOf(names[slot - 1]) + "|" +
-                               pointsOf("02-1" + std::to_string(slot % 10) + "-1996") + "|" +
-                               (slot == 3 ? pointsOf("3_1.maz") : ""));
+                               pointsOf("02-1" + std::to_string(slot % 10) + "-1996") + "|1996-02-1" +
+                               std::to_string(slot % 10) + "|" + (slot == 3 ? pointsOf("3_1.maz") : ""));
   }
-  EXPECT_EQ(lines[17], keys + "17|True|728587|0|" + pointsOf("Odd date") + "|" + pointsOf(oddDate) + "|" +
+  EXPECT_EQ(lines[17], keys + "17|True|728587|0|" + pointsOf("Odd date") + "|" + pointsOf(oddDate) + "|None|" +
                            pointsOf(files[0]) + ";" + pointsOf(files[1]) + ";" + pointsOf(files[2]));
 
   // The 256 byte values give 256 characters, none of them a control but
@@ -369,13 +405,13 @@ TEST(List, AFailureIsOnlyItsLineOnStandardErrorAndCreatesNothing) {
          std::filesystem::rename(d / "user.maz", d / "elsewhere");
          std::filesystem::create_symlink("elsewhere", d / "user.maz");
        },
-       "user.maz: not a regular file"},
+       "user.maz: not a regular file but a symbolic link"},
       {"a directory as limit.fil",
        [](const TempDir& d) {
          std::filesystem::remove(d / "limit.fil");
          std::filesystem::create_directory(d / "limit.fil");
        },
-       "limit.fil: not a regular file"},
+       "limit.fil: not a regular file but a directory"},
       {"an empty limit.fil", [](const TempDir& d) { d.write("limit.fil", ""); }, "limit.fil: "},
       {"a year too large",
        [](const TempDir& d) {

@@ -72,7 +72,13 @@ TEST_P(MissingRosterRun, StopsBesideABackupAndCreatesTheRosterOnAFirstNight) {
       } else {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.err, "");
-        rest = std::string("Creating User.maz file\r\n") + (dry ? "Dry run: nothing was changed.\r\n" : "");
+        rest = "Creating User.maz file\r\n";
+        // Every player file is unclaimed once the roster is vacant.
+        if (dry) {
+          rest +=
+              "Unclaimed player files, kept: 3.plr 3_1.maz 3_2.maz 5.plr 5_1.maz 7.plr 7_2.maz 12_1.maz 12_A.dat "
+              "13_1.maz 48.plr 48_1.maz\r\nDry run: nothing was changed.\r\n";
+        }
       }
       EXPECT_EQ(maskAddresses(parseReroll(result.out).rest), rest) << result.out;
       // The copy command runs only on a first night.

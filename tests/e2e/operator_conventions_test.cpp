@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "tmux_screen.h"
 #include "version.h"
 
 namespace nightjob::testing {
@@ -83,7 +86,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // directory without limit.fil: the log gets the date and the run's lines,
 // and the reason reaches the place the line promises.
 TEST(OperatorConventions, EachExampleCronLineKeepsADatedLogAndTellsWhyARunFailed) {
-  std::istringstream crontab(sourceFile("examples/nightjob.cron"));
+  std::istringstream crontab(sourceFile("examples/nightjob.cron.in"));
   const std::regex entry("^#?30 4 \\* \\* \\* root (.*)$");
   std::vector<std::string> commands;
   for (std::string line; std::getline(crontab, line);) {
@@ -98,7 +101,7 @@ TEST(OperatorConventions, EachExampleCronLineKeepsADatedLogAndTellsWhyARunFailed
     populateGame(game, GameKind::Typical);
     std::filesystem::remove(game / "limit.fil");
     TempDir logs;
-    std::string command = replaced(commands[which], "/usr/bin/nightjob", NIGHTJOB_BINARY);
+    std::string command = replaced(commands[which], "@NIGHTJOB_INSTALLED_BINDIR@/nightjob", NIGHTJOB_BINARY);
     command = replaced(command, "/srv/maze", game.path().string());
     command = replaced(command, "/var/log/nightjob.log", (logs / "nightjob.log").string());
     // The system log's place taken by standard output.
@@ -135,6 +138,172 @@ TEST(OperatorConventions, TheManualAndTheReadmeGiveOneUserCrontabLine) {
   ASSERT_TRUE(std::regex_search(manual, inManual, userLine));
   EXPECT_EQ(inManual[2].str(), inReadme[2].str());
   EXPECT_NE(inReadme[2].str().find("/usr/local/bin/nightjob -C /srv/maze"), std::string::npos) << inReadme[2];
+}
+
+// The option names a text gives, such as "-n", "--directory" and "--":
+// each word of `text` that is an option, "-CDIR" and "--directory=DIR" by
+// their options' names.
+std::set<std::string> optionNames(const std::string& text) {
+  static const std::regex option(R"re((?:^|[\s,\[`(])(-[A-Za-z]|--[a-z][a-z-]*|--)(?=[\s,=\]`)]|DIR|$))re");
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[1]);
+  }
+  return names;
+}
+
+// --help, the manual's OPTIONS and the README's table of options name the
+// same options, every one the program takes, and give the same usage line.
+TEST(OperatorConventions, HelpTheManualAndTheReadmeAgreeOnEveryOption) {
+  const std::set<std::string> taken = {"-n",     "--dry-run", "-C",        "--directory", "--list",
+                                       "--json", "--help",    "--version", "--"};
+  TempDir dir;
+  std::istringstream help(runNightjob(dir.path(), {.arguments = {"--help"}}).out);
+  std::string helpOptions;
+  for (std::string line; std::getline(help, line);) {
+    if (line.rfind("  -", 0) == 0) helpOptions += line.substr(0, line.find("  ", 2)) + "\n";
+  }
+  EXPECT_EQ(optionNames(helpOptions), taken) << helpOptions;
+
+  std::string manual = replaced(sourceFile("man/nightjob.8"), "\\-", "-");
+  for (const char* font : {"\\fB", "\\fI", "\\fP"}) manual = replaced(manual, font, " ");
+  std::size_t options = manual.find(".SH OPTIONS");
+  ASSERT_NE(options, std::string::npos);
+  std::istringstream section(manual.substr(options, manual.find(".SH ", options + 1) - options));
+  std::string manualOptions;
+  bool tagged = false;
+  for (std::string line; std::getline(section, line);) {
+    if (tagged) manualOptions += line + "\n";
+    tagged = line == ".TP";
+  }
+  EXPECT_EQ(optionNames(manualOptions), taken) << manualOptions;
+
+  std::istringstream readme(sourceFile("README.md"));
+  std::string readmeOptions;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("| `-", 0) == 0) readmeOptions += line.substr(0, line.find(" |", 2)) + "\n";
+  }
+  EXPECT_EQ(optionNames(readmeOptions), taken) << readmeOptions;
+
+  const std::string usage = "nightjob [-n] [-C DIR] [--list [--json]] [--help] [--version]";
+  TempDir other;
+  EXPECT_EQ(runNightjob(other.path(), {.arguments = {"-x"}}).err,
+            "nightjob: unknown argument '-x'; usage: " + usage + "\n");
+  EXPECT_NE(runNightjob(other.path(), {.arguments = {"--help"}}).out.find("Usage: " + usage + "\n"), std::string::npos);
+  EXPECT_NE(manual.find("usage: " + usage), std::string::npos);
+  EXPECT_NE(sourceFile("README.md").find("usage: " + usage), std::string::npos);
+}
+
+// What the bash completion offers for the words typed so far, the cursor
+// in the last: one "[word]" for each.
+std::string completed(const std::filesystem::path& directory, const std::vector<std::string>& words) {
+  std::string command = "cd " + shellQuote(directory.string()) + " && bash --norc -c " +
+                        shellQuote(
+                            "source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _nightjob; "
+                            "printf '[%s]' \"${COMPREPLY[@]}\"") +
+                        " " + shellQuote(std::string(NIGHTJOB_SOURCE_DIR) + "/completions/nightjob");
+  for (const std::string& word : words) command += " " + shellQuote(word);
+  return commandOutput(command);
+}
+
+TEST(OperatorConventions, TheBashCompletionOffersTheOptionsAndADirectoryAfterC) {
+  const std::string file = std::string(NIGHTJOB_SOURCE_DIR) + "/completions/nightjob";
+  EXPECT_EQ(
+      commandOutput("bash --norc -c " + shellQuote("source \"$0\"; complete -p nightjob") + " " + shellQuote(file)),
+      "complete -F _nightjob nightjob\n");
+  TempDir dir;
+  std::filesystem::create_directory(dir / "game one");
+  std::filesystem::create_directory(dir / "games");
+  dir.write("gamefile", "not a directory");
+  struct Case {
+    std::vector<std::string> words;
+    std::string offered;
+  };
+  for (const Case& c : {
+           Case{{"nightjob", ""}, "[-n][--dry-run][-C][--directory][--list][--help][--version][--]"},
+           Case{{"nightjob", "--l"}, "[--list]"},
+           Case{{"nightjob", "--list", "--"}, "[--directory][--json][--help][--version][--]"},
+           Case{{"nightjob", "-n", "-"}, "[-C][--directory][--help][--version][--]"},
+           Case{{"nightjob", "-C", "/srv", "-"}, "[-n][--dry-run][--list][--help][--version][--]"},
+           Case{{"nightjob", "-C", "g"}, "[game one][games]"},
+           Case{{"nightjob", "--directory", "game"}, "[game one][games]"},
+           Case{{"nightjob", "--directory", "=", "games"}, "[games]"},
+           Case{{"nightjob", "--directory=g"}, "[--directory=game one][--directory=games]"},
+           Case{{"nightjob", "-Cgames"}, "[-Cgames]"},
+           Case{{"nightjob", "--", ""}, "[]"},
+       }) {
+    std::string typed;
+    for (const std::string& word : c.words) typed += "[" + word + "]";
+    SCOPED_TRACE(typed);
+    std::string offered = completed(dir.path(), c.words);
+    // Directories come in the order the file system lists them.
+    std::set<std::string> got;
+    std::set<std::string> wanted;
+    for (auto [text, names] : {std::pair{offered, &got}, std::pair{c.offered, &wanted}}) {
+      for (std::size_t at = 0; (at = text.find('[', at)) != std::string::npos; ++at) {
+        names->insert(text.substr(at + 1, text.find(']', at) - at - 1));
+      }
+    }
+    EXPECT_EQ(got, wanted) << offered;
+  }
+}
+
+// What `command` prints on standard output and standard error, CR dropped
+// as a terminal shows it, when sh runs it on the demo's night in a
+// directory holding a fresh copy of examples/data, with the built nightjob
+// and jq first on PATH.
+std::string onTheExampleData(const std::string& command) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "examples");
+  std::filesystem::copy(std::string(NIGHTJOB_SOURCE_DIR) + "/examples/data", dir / "examples/data",
+                        std::filesystem::copy_options::recursive);
+  RunOptions options{.fakeTime = "2026-12-22 23:30:00", .environment = {{"TZ", "UTC0"}, {"LC_ALL", "C.UTF-8"}}};
+  const char* path = std::getenv("PATH");
+  options.environment["PATH"] = std::filesystem::path(NIGHTJOB_BINARY).parent_path().string() + ":" +
+                                std::filesystem::path(NIGHTJOB_JQ).parent_path().string() + ":" +
+                                (path != nullptr ? path : "/usr/bin:/bin");
+  options.wrapper = {"sh", "-c", "exec 2>&1; " + command, "sh"};
+  std::string out = runNightjob(dir.path(), options).out;
+  return replaced(out, "\r", "");
+}
+
+// Every sample of the README, a ```console block, is what its commands
+// print: each "$ " line, run in turn on one copy of the example data, is
+// followed by exactly its output.
+TEST(OperatorConventions, EverySampleOfTheReadmeIsWhatTheExampleDataGives) {
+  std::istringstream readme(sourceFile("README.md"));
+  int samples = 0;
+  std::string line;
+  while (std::getline(readme, line)) {
+    if (line != "```console") continue;
+    ++samples;
+    // The commands of the block joined, each after an echo of a marker
+    // line, and the block as the marked output should read.
+    std::string script;
+    std::string expected;
+    for (std::getline(readme, line); readme && line != "```"; std::getline(readme, line)) {
+      if (line.rfind("$ ", 0) == 0) {
+        script += "echo " + shellQuote(line) + "; " + line.substr(2) + "\n";
+      }
+      expected += line + "\n";
+    }
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(onTheExampleData(script), expected);
+  }
+  EXPECT_GE(samples, 3);
+}
+
+// The manual's jq example, run on the listing of the example data, gives
+// the players longest away first.
+TEST(OperatorConventions, TheManualsJqExampleSortsThePlayersByTheirLastDay) {
+  std::istringstream manual(replaced(replaced(sourceFile("man/nightjob.8"), "\\-", "-"), "\\(aq", "'"));
+  std::string example;
+  for (std::string line; std::getline(manual, line);) {
+    if (line.find("sort_by(.last_on_iso)") != std::string::npos) example = line;
+  }
+  ASSERT_EQ(example.rfind("nightjob -C /srv/maze --list --json | jq ", 0), 0u) << example;
+  EXPECT_EQ(onTheExampleData(replaced(example, "/srv/maze", "examples/data")),
+            "Old Tom\nGandalf the Grey\nBram\nMira\nXyzzy\nRogue\nZarina\nKetil\n");
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(RedirectedCopy, LinksSwappedInWhileTheCopyRunsReachNothingOutsideTheDirecto
         // The purge meets the link in place of the roster and removes nobody.
         EXPECT_EQ(night.exitStatus, 1) << night.out << night.err;
         EXPECT_TRUE(maskAddresses(night.out).ends_with(maskedReport("Path/File access error"))) << night.out;
-        EXPECT_EQ(night.err, "nightjob: user.maz: not a regular file\n");
+        EXPECT_EQ(night.err, "nightjob: user.maz: not a regular file but a symbolic link\n");
         EXPECT_TRUE(game.exists("3.plr"));
       }
     }

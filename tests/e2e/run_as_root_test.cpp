@@ -176,6 +176,23 @@ TEST_F(RunAsRoot, AnOwnerNoAccountHasIsRefusedBeforeAnythingIsTouched) {
   }
 }
 
+// A refused switch names the owner's uid with its account's name, and the
+// run goes no further.
+TEST_F(RunAsRoot, AnIdentityThatCannotBeTakenNamesTheOwnersAccount) {
+  TempDir game;
+  populateGame(game, GameKind::Typical);
+  ASSERT_EQ(::chown(game.path().c_str(), kGameUser, kGameGroup), 0);
+  const Snapshot before = snapshotOf(game);
+  Tools tools;
+  RunResult result = runTraced(game.path(), {"inject=setresuid:error=EPERM"}, tools.options(false));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "nightjob: cannot take the identity of the directory's owner (uid 65534 (nobody)): " +
+                            std::string(std::strerror(EPERM)) + "\n");
+  EXPECT_EQ(snapshotOf(game), before);
+  EXPECT_FALSE(tools.dir.exists("who"));
+}
+
 // As root, before the identity is taken, a data file is opened once, by the
 // hand-over, and nothing of it is read; the dry run too reads only
 // afterwards (through the hand-over's descriptors where root's files would

@@ -121,7 +121,7 @@ TEST_F(UsersOwnMount, RootRefusesTheGamesUsersFuseMountWithNothingTouched) {
     RunResult result = runNightjob(mountPoint.path(), options);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "nightjob: .: on a file system that uid 65534 mounted; run it as that user\n");
+    EXPECT_EQ(result.err, "nightjob: .: on a file system that uid 65534 (nobody) mounted; run it as that user\n");
   }
   EXPECT_EQ(snapshotOf(game), before);
 }
@@ -137,7 +137,8 @@ TEST_F(UsersOwnMount, ALinkThereIsTheUsersWhateverOwnerItShows) {
     RunResult result = runNightjob(game.path(), options);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "nightjob: " + path + ": a link of uid 65534 leads to a directory of uid 0\n");
+    EXPECT_EQ(result.err,
+              "nightjob: " + path + ": a link of uid 65534 (nobody) leads to a directory of uid 0 (root)\n");
   }
   EXPECT_EQ(rootsOwn.listing(), "");
   EXPECT_EQ(snapshotOf(game), before);

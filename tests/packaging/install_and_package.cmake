@@ -1,6 +1,8 @@
-# Installs the build into a fresh prefix and makes its Debian package, then
-# checks where the files land, what the package declares and that lintian
-# finds nothing to warn about.
+# Installs the build into a fresh prefix, checks where the files land and
+# that the uninstall target removes them again, then makes the Debian
+# package and checks its files, what it declares and that lintian finds
+# nothing to warn about. The files that name the program's path name that
+# of their own install.
 # Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -DLINTIAN=... -P install_and_package.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -18,18 +20,52 @@ function(expect_exec_start unit binary)
   endif()
 endfunction()
 
+# Every line of the example crontab that runs the program names `binary`.
+function(expect_cron_lines crontab binary)
+  file(STRINGS ${crontab} lines REGEX "^#?30 4 ")
+  list(LENGTH lines count)
+  if(count EQUAL 0)
+    message(FATAL_ERROR "${crontab} holds no crontab line")
+  endif()
+  foreach(line IN LISTS lines)
+    string(FIND "${line}" " ${binary} -C /srv/maze" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${crontab} runs another program than ${binary}: ${line}")
+    endif()
+  endforeach()
+endfunction()
+
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed bin/nightjob share/man/man8/nightjob.8.gz lib/systemd/system/nightjob@.service
                   lib/systemd/system/nightjob@.timer share/doc/nightjob/LICENSE share/doc/nightjob/copyright
                   share/doc/nightjob/changelog.gz share/doc/nightjob/examples/nightjob.cron
-                  share/doc/nightjob/examples/nightjob.logrotate)
+                  share/doc/nightjob/examples/nightjob.logrotate share/bash-completion/completions/nightjob)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "cmake --install did not install ${installed}")
   endif()
 endforeach()
 expect_exec_start(${prefix}/lib/systemd/system/nightjob@.service ${prefix}/bin/nightjob)
+expect_cron_lines(${prefix}/share/doc/nightjob/examples/nightjob.cron ${prefix}/bin/nightjob)
+# The lintian overrides are the package's alone.
+if(EXISTS ${prefix}/share/lintian)
+  message(FATAL_ERROR "cmake --install installed share/lintian")
+endif()
+
+# The uninstall target removes every file the install made, and the
+# directories of nightjob's own.
+file(STRINGS ${BUILD_DIR}/install_manifest.txt manifest)
+run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target uninstall)
+foreach(file IN LISTS manifest)
+  if(EXISTS ${file} OR IS_SYMLINK ${file})
+    message(FATAL_ERROR "the uninstall target left ${file}")
+  endif()
+endforeach()
+file(GLOB_RECURSE left LIST_DIRECTORIES false ${prefix}/*)
+if(left OR EXISTS ${prefix}/share/doc/nightjob)
+  message(FATAL_ERROR "the uninstall target left ${left} ${prefix}/share/doc/nightjob")
+endif()
 
 run(${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
 file(GLOB packages ${WORK_DIR}/package/*.deb)
@@ -47,7 +83,9 @@ foreach(packaged "-rwxr-xr-x usr/bin/nightjob" "-rw-r--r-- usr/share/man/man8/ni
                  "-rw-r--r-- usr/share/doc/nightjob/copyright" "-rw-r--r-- usr/share/doc/nightjob/changelog.gz"
                  "-rw-r--r-- usr/share/doc/nightjob/LICENSE"
                  "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.cron"
-                 "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.logrotate")
+                 "-rw-r--r-- usr/share/doc/nightjob/examples/nightjob.logrotate"
+                 "-rw-r--r-- usr/share/bash-completion/completions/nightjob"
+                 "-rw-r--r-- usr/share/lintian/overrides/nightjob")
   string(REPLACE " " " root/root +[0-9]+ [-0-9]+ [0-9:]+ \\./" entry "${packaged}")
   if(NOT output MATCHES "(^|\n)${entry}\n")
     message(FATAL_ERROR "the package lacks ${packaged}:\n${output}")
@@ -58,6 +96,7 @@ if(output MATCHES "/etc/|\\.wants/|/man1/")
 endif()
 run(dpkg-deb -x ${packages} ${WORK_DIR}/unpacked)
 expect_exec_start(${WORK_DIR}/unpacked/usr/lib/systemd/system/nightjob@.service /usr/bin/nightjob)
+expect_cron_lines(${WORK_DIR}/unpacked/usr/share/doc/nightjob/examples/nightjob.cron /usr/bin/nightjob)
 
 # No maintainer script: installing the package enables and starts nothing.
 run(dpkg-deb --info ${packages})

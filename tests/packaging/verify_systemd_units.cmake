@@ -1,8 +1,9 @@
 # Installs the build into a staging prefix and has systemd-analyze verify
 # the timer and service there, against the installed program and manual
 # page, for a directory that exists and for one that does not; any
-# complaint fails, since verify exits 0 after a line it ignores. The
-# service ends a run that is held (stopped) after an hour. The
+# complaint fails, since verify exits 0 after a line it ignores. A run
+# that finds another working (exit 75) is retried, and the service ends a
+# run that is held (stopped) after an hour. The
 # service must leave a missing directory to nightjob, which names it in the
 # journal and exits 2, so its one writable path carries the "-" that makes
 # systemd pass over a path that does not exist.
@@ -20,6 +21,15 @@ file(STRINGS ${units}/nightjob@.service writable REGEX "^ReadWritePaths=")
 if(NOT writable STREQUAL "ReadWritePaths=-%f")
   message(FATAL_ERROR "the service writes '${writable}', not ReadWritePaths=-%f")
 endif()
+# Exit status 75, another run working in the directory, is retried after
+# minutes; 1 and 2 are not.
+foreach(line "Restart=on-failure" "RestartPreventExitStatus=1 2" "RestartSec=5min")
+  string(REGEX REPLACE "=.*" "=" key "${line}")
+  file(STRINGS ${units}/nightjob@.service found REGEX "^${key}")
+  if(NOT found STREQUAL line)
+    message(FATAL_ERROR "the service has '${found}', not ${line}")
+  endif()
+endforeach()
 # A run stopped by the directory's owner must not hold every later night.
 file(STRINGS ${units}/nightjob@.service timeout REGEX "^TimeoutStartSec=")
 if(NOT timeout STREQUAL "TimeoutStartSec=1h")

@@ -59,7 +59,7 @@ TEST(LinkCheckedWalk, ALinkRenamedOverTheOneLookedAtIsJudgedByItsOwnOwner) {
   InDirectory restored{home.path()};
   SwappingPlatform platform("game", home / ".swap", home / "game");
   std::optional<std::string> reason = enterThroughCheckedLinks(platform, (home / "game").string());
-  EXPECT_EQ(reason, "a link of uid 65534 leads to a directory of uid 1");
+  EXPECT_EQ(reason, "a link of uid 65534 (nobody) leads to a directory of uid 1 (daemon)");
   EXPECT_EQ(std::filesystem::current_path(), home.path());
 }
 
@@ -93,7 +93,7 @@ TEST(LinkCheckedWalk, ALinkOnAUsersFuseMountIsThatUsersWhateverOwnerItShows) {
   };
   const Case cases[] = {
       {"40 1 " + device + " / /tmp rw - fuse.bindfs /home/maze/tmp rw,user_id=65534,group_id=65534,allow_other\n",
-       "a link of uid 65534 leads to a directory of uid 0"},
+       "a link of uid 65534 (nobody) leads to a directory of uid 0 (root)"},
       {"40 1 " + device + " / /tmp rw - ext4 /dev/sda1 rw\n",
        "on a FUSE file system whose mount /proc/self/mountinfo does not tell (no line of its device names a user)"},
   };

@@ -31,6 +31,13 @@ class MountedPlatform final : public FakePlatform {
   MountedPlatform(bool fuse, std::string table, int error) : fuse_(fuse), table_(std::move(table)), error_(error) {}
 
   uid_t effectiveUser() override { return 0; }
+  // Only uid 1000 has an account, maze's.
+  SysResult findAccount(uid_t user, Account& account) override {
+    account = Account{};
+    if (user != 1000) return {0, 0};
+    account.name = "maze";
+    return {1, 0};
+  }
   SysResult onFuseFileSystem(int) override { return {fuse_ ? 1 : 0, 0}; }
   SysResult readMountTable(std::string& table) override {
     ++tableReads;
@@ -59,10 +66,10 @@ TEST(UsersOwnMount, RootRefusesAFuseMountOfAnotherUserOrOneTheTableCannotTell) {
   const std::string bindfs = mountLine("0:51", "fuse.bindfs", "rw,user_id=1000,group_id=1000,allow_other");
   const Case cases[] = {
       {"the user's bindfs showing a directory of root's", true, kSystem + bindfs, 0, 0,
-       ".: on a file system that uid 1000 mounted; run it as that user"},
+       ".: on a file system that uid 1000 (maze) mounted; run it as that user"},
       {"the user's fuse2fs showing the user's own directory", true,
        mountLine("0:51", "fuseblk", "rw,user_id=1000,group_id=1000,default_permissions"), 0, 1000,
-       ".: on a file system that uid 1000 mounted; run it as that user"},
+       ".: on a file system that uid 1000 (maze) mounted; run it as that user"},
       {"a plain fuse type", true, mountLine("0:51", "fuse", "rw,user_id=64999,group_id=0"), 0, 0,
        ".: on a file system that uid 64999 mounted; run it as that user"},
       {"root's own mount, beside a user's of another device", true,
