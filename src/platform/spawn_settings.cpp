@@ -16,7 +16,10 @@ SpawnAttributes::SpawnAttributes(const sigset_t& mask, Own own) {
   made_ = true;
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal : {SIGINT, SIGQUIT, SIGPIPE}) sigaddset(&defaults, signal);
+  // SIGTTIN and SIGTTOU too, even where the run's starter ignored them: a
+  // command that reaches the terminal before the run has handed it the
+  // foreground then stops until it has it, rather than reading EIO.
+  for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTTIN, SIGTTOU}) sigaddset(&defaults, signal);
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   flags |= own == Own::Session ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
   check(::posix_spawnattr_setsigdefault(&attributes_, &defaults));

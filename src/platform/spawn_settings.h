@@ -8,7 +8,7 @@
 namespace nightjob {
 
 // The attributes of a posix_spawn that starts the run's command: SIGINT,
-// SIGQUIT and SIGPIPE at their default actions, the signal mask `mask`,
+// SIGQUIT, SIGPIPE, SIGTTIN and SIGTTOU at their default actions, the signal mask `mask`,
 // and a process group of its own, or with Own::Session a session of its
 // own (and so no controlling terminal). error() is the errno of the first
 // call that failed, 0 when all went well.
