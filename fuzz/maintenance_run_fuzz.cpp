@@ -12,12 +12,15 @@
 // Input: one byte of flags, three bytes of date, then the contents of
 // daily2.fil, limit.fil and user.maz, separated by "~~~\n".
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"

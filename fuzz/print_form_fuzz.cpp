@@ -2,6 +2,8 @@
 // position, digits, one trailing blank; read back through the leading-number
 // value it gives the value rounded to 7 significant digits.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,10 @@
 // raises "Input past end of file" (and then keeps raising it), "Overflow" or
 // "Type mismatch"; there is never more than one item per byte.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/directory.h"
 #include "files/file_channel.h"

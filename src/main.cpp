@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <span>
 
 #include "platform/dry_run_platform.h"

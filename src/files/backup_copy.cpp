@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
+#include <utility>
 
 #include "files/refusal_failures.h"
 #include "files/replacement.h"

@@ -1,5 +1,7 @@
 #include "files/data_file.h"
 
+#include <optional>
+
 #include "files/refusal_failures.h"
 #include "platform/refusal.h"
 

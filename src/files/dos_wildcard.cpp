@@ -1,5 +1,7 @@
 #include "files/dos_wildcard.h"
 
+#include <cstddef>
+
 #include "files/letter_case.h"
 
 namespace nightjob {

@@ -1,6 +1,7 @@
 #include "files/letter_case.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace nightjob {
 

@@ -1,5 +1,7 @@
 #include "files/name_resolution.h"
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/joined_path.h"

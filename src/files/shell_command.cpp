@@ -1,5 +1,7 @@
 #include "files/shell_command.h"
 
+#include <optional>
+
 #include "files/refusal_failures.h"
 #include "platform/environment_value.h"
 #include "text/relayed_output.h"

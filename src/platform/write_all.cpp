@@ -1,6 +1,7 @@
 #include "platform/write_all.h"
 
 #include <cerrno>
+#include <cstddef>
 
 namespace nightjob {
 

@@ -1,6 +1,7 @@
 #include "run/asked_names.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "files/letter_case.h"
 #include "run/roster.h"

@@ -1,6 +1,7 @@
 #include "run/clock_check.h"
 
 #include <array>
+#include <cstddef>
 
 #include "files/text_file.h"
 #include "run/presence_probe.h"

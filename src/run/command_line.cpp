@@ -1,5 +1,6 @@
 #include "run/command_line.h"
 
+#include <cstddef>
 #include <optional>
 
 #include "text/escaped_bytes.h"

@@ -1,6 +1,8 @@
 #include "run/daily_state.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "files/pattern_delete.h"
 #include "run/presence_probe.h"

@@ -1,6 +1,7 @@
 #include "run/dry_run_lines.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "run/removal_line.h"

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/refusal.h"

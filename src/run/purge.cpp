@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "files/directory_flush.h"
 #include "files/letter_case.h"

@@ -1,4 +1,5 @@
 #include <bit>
+#include <cstdint>
 
 #include "run/run_state.h"
 

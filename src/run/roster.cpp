@@ -1,5 +1,9 @@
 #include "run/roster.h"
 
+#include <cstddef>
+#include <optional>
+#include <utility>
+
 #include "files/backup_copy.h"
 #include "files/data_file.h"
 #include "files/shell_command.h"

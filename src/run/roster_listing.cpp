@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "files/letter_case.h"
 #include "files/refusal_failures.h"

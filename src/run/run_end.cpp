@@ -1,6 +1,7 @@
 #include "run/run_end.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "files/text_file.h"
 #include "platform/refusal.h"

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <optional>
+#include <system_error>
 
 #include "platform/environment_value.h"
 #include "platform/write_all.h"

@@ -1,5 +1,8 @@
 #include "text/item_reader.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "text/texts.h"
 
 namespace nightjob {

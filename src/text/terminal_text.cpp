@@ -1,5 +1,7 @@
 #include "text/terminal_text.h"
 
+#include <cstddef>
+
 #include "text/cp437.h"
 #include "text/escaped_bytes.h"
 

@@ -1,6 +1,7 @@
 #include "text/texts.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace nightjob {
 

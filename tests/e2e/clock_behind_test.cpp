@@ -4,6 +4,10 @@
 // roster as judged against today. Any other first line is not used.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
+#include <string>
+
 #include "data_files.h"
 #include "game_directory.h"
 #include "run_binary.h"

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <ctime>
+#include <string>
 
 #include "data_files.h"
 #include "game_directory.h"

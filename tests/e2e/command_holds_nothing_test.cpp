@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,8 @@
 #include <future>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "faketime_memory.h"
 #include "game_directory.h"

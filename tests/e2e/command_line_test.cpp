@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "run_binary.h"
 #include "temp_dir.h"

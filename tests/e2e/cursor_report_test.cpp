@@ -3,6 +3,9 @@
 // opened anew for reading, and none of it is left for the next program.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "faketime_memory.h"
 #include "game_directory.h"
 #include "temp_dir.h"

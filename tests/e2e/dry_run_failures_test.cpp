@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <ostream>
+#include <string>
 
 #include "game_directory.h"
 #include "run_binary.h"

@@ -6,7 +6,10 @@
 // refusal (or, for the console, goes on without the lost output) and leaves the files as the failure handling promises.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "game_directory.h"
 #include "run_binary.h"

@@ -6,7 +6,10 @@
 // flushes injected by strace too.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "data_files.h"
 #include "game_directory.h"

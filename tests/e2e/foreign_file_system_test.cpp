@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"

@@ -5,6 +5,9 @@
 // title, no alternate screen, no character set, no modes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "faketime_memory.h"
 #include "game_directory.h"
 #include "run_binary.h"

@@ -4,6 +4,10 @@
 // a key prompt left waiting keeps no later run out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "game_directory.h"
 #include "held_run.h"
 #include "run_binary.h"

@@ -3,8 +3,12 @@
 // and its copy left, and the crash states of both models are counted.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "crash_states.h"
 #include "power_cut_nights.h"

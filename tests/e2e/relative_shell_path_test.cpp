@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
+
 #include "game_directory.h"
 #include "run_binary.h"
 #include "temp_dir.h"

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "game_directory.h"
 #include "held_run.h"

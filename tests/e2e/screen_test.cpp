@@ -6,6 +6,9 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "run_binary.h"
 #include "temp_dir.h"

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "game_directory.h"
 #include "run_binary.h"

@@ -1,11 +1,14 @@
 #include "crash_states.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace nightjob::testing {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace nightjob::testing {
 
 std::string rosterName(std::string_view name) {

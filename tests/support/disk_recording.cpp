@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <exception>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace nightjob::testing {
 namespace {

@@ -1,6 +1,7 @@
 #include "power_cut_nights.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <sstream>
 
 #include "data_files.h"

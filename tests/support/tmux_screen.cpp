@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <exception>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace nightjob::testing {
 

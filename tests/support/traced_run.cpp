@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <stdexcept>
+#include <utility>
 
 #include "temp_dir.h"
 

@@ -1,5 +1,7 @@
 #include "traced_suite.h"
 
+#include <cstddef>
+
 namespace nightjob::testing {
 
 std::vector<Shard> shardsOf(const std::vector<ShardedCase>& cases) {

@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "directory_fixture.h"
 #include "failure_of.h"

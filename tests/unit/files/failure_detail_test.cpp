@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
+#include <string>
 
 #include "fault_platform.h"
 #include "files/pattern_delete.h"

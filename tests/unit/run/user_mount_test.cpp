@@ -7,8 +7,10 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fake_platform.h"
 #include "run/identity.h"

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace nightjob {
 namespace {
