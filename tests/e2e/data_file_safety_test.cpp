@@ -267,6 +267,9 @@ TEST(DataFileSafety, ACopyThatFailsInsideTheShellEndsTheRunBeforeThePurge) {
       {"copies half of what it is given", "head -c 750 /dev/fd/3 > /dev/fd/4", "old"},
       {"copies half into user.bak by name", "head -c 750 user.maz > user.bak", "half"},
       {"is killed", "kill -KILL $$", "old"},
+      // As long as the roster, but not its bytes: only the comparison tells.
+      {"writes 1,500 bytes that are not the roster", "yes x | head -c 1500 > /dev/fd/4", "old"},
+      {"copies all but the last byte right", "{ head -c 1499 /dev/fd/3; printf Z; } > /dev/fd/4", "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,6 +286,7 @@ TEST(DataFileSafety, ACopyThatFailsInsideTheShellEndsTheRunBeforeThePurge) {
     RunResult result = runNightjob(game.path(), options);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(afterReroll(result), maskedReport(kAccessError)) << result.out;
+    EXPECT_EQ(result.err, "nightjob: user.bak: not a copy of user.maz after the copy command\n");
     EXPECT_EQ(snapshotOf(game), expected);
   }
 }
