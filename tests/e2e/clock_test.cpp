@@ -17,8 +17,8 @@ namespace {
 
 TEST(Clock, ThatCannotBeReadRefusesTheStartOfEveryKindOfRun) {
   // Some 3 billion years ahead: a year the calendar's fields cannot hold.
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"-n"}, {"--list"}}) {
-    SCOPED_TRACE(arguments.empty() ? "the run" : arguments.front());
+  for (const std::vector<std::string>& arguments : kEveryKindOfRun) {
+    SCOPED_TRACE(kindOfRun(arguments));
     TempDir dir;
     populateGame(dir, GameKind::Typical);
     Snapshot before = snapshotOf(dir);

@@ -162,9 +162,8 @@ TEST_F(RunAsRoot, AnOwnerNoAccountHasIsRefusedBeforeAnythingIsTouched) {
   ASSERT_EQ(::chown(game.path().c_str(), orphan, orphan), 0);
   const Snapshot before = snapshotOf(game);
   const std::string ownersBefore = owners(game);
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, std::vector<std::string>{"-n"}, std::vector<std::string>{"--list"}}) {
-    SCOPED_TRACE(arguments.empty() ? "real run" : arguments[0]);
+  for (const std::vector<std::string>& arguments : kEveryKindOfRun) {
+    SCOPED_TRACE(kindOfRun(arguments));
     Tools tools;
     RunOptions options = tools.options(false);
     options.arguments = arguments;

@@ -5,7 +5,9 @@
 // real run, the dry run and --list alike; and a link there is the user's,
 // whatever owner it shows. Needs root and a machine where a user may mount
 // (FUSE's device open to all); skipped where it cannot mount.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +39,14 @@ std::optional<std::string> fileText(const std::filesystem::path& path) {
 
 // /etc/fuse.conf with user_allow_other for the object's lifetime, as it
 // was (or absent) again afterwards: a user's mount with allow_other needs it.
+// The tests run at once, so each holds a lock of /etc meanwhile: without it
+// one would take another's change for the file as it was, and keep it.
 class UsersMayAllowOthers {
  public:
-  UsersMayAllowOthers() : before_(fileText(kPath)) {
+  UsersMayAllowOthers() : lock_(::open("/etc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_GE(lock_, 0);
+    EXPECT_EQ(::flock(lock_, LOCK_EX), 0);
+    before_ = fileText(kPath);
     std::ofstream(kPath, std::ios::trunc) << before_.value_or("") << "\nuser_allow_other\n";
   }
   ~UsersMayAllowOthers() {
@@ -48,12 +55,14 @@ class UsersMayAllowOthers {
     } else {
       std::filesystem::remove(kPath);
     }
+    if (lock_ >= 0) ::close(lock_);
   }
   UsersMayAllowOthers(const UsersMayAllowOthers&) = delete;
   UsersMayAllowOthers& operator=(const UsersMayAllowOthers&) = delete;
 
  private:
   static constexpr const char* kPath = "/etc/fuse.conf";
+  int lock_;
   std::optional<std::string> before_;
 };
 
@@ -112,11 +121,9 @@ class UsersOwnMount : public ::testing::Test {
   std::optional<UsersBindMount> mount;  // unmounted before the directories go
 };
 
-const std::vector<std::string> kEveryKindOfRun[] = {{}, {"-n"}, {"--list"}};
-
 TEST_F(UsersOwnMount, RootRefusesTheGamesUsersFuseMountWithNothingTouched) {
   for (const std::vector<std::string>& arguments : kEveryKindOfRun) {
-    SCOPED_TRACE(arguments.empty() ? "the real run" : arguments[0]);
+    SCOPED_TRACE(kindOfRun(arguments));
     RunOptions options = gameRunOptions();
     options.arguments = arguments;
     RunResult result = runNightjob(mountPoint.path(), options);
@@ -130,7 +137,7 @@ TEST_F(UsersOwnMount, RootRefusesTheGamesUsersFuseMountWithNothingTouched) {
 TEST_F(UsersOwnMount, ALinkThereIsTheUsersWhateverOwnerItShows) {
   const std::string path = (mountPoint / "games").string();
   for (const std::vector<std::string>& given : kEveryKindOfRun) {
-    SCOPED_TRACE(given.empty() ? "the real run" : given[0]);
+    SCOPED_TRACE(kindOfRun(given));
     std::vector<std::string> arguments = given;
     arguments.insert(arguments.end(), {"-C", path});
     RunOptions options = gameRunOptions();

@@ -18,6 +18,14 @@ namespace nightjob::testing {
 inline constexpr const char* kGameDay = "1996-02-19 12:00:00";
 inline constexpr const char* kGameDate = "02-19-1996";
 
+// The arguments of the three kinds of run that a start-up rule holds for
+// alike: the real run, the dry run and --list; kindOfRun names one for a
+// test's trace.
+inline const std::vector<std::string> kEveryKindOfRun[] = {{}, {"-n"}, {"--list"}};
+inline std::string kindOfRun(const std::vector<std::string>& arguments) {
+  return arguments.empty() ? "the real run" : arguments.front();
+}
+
 enum class GameKind {
   // daily2.fil, limit.fil, a roster of 50 slots of which four players are
   // away too long (slots 3, 7, 12 and 48), their player files and those of a
