@@ -1,7 +1,7 @@
+#include "run/random_source.h"
+
 #include <bit>
 #include <cstdint>
-
-#include "run/run_state.h"
 
 namespace nightjob {
 

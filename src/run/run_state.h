@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 
+#include "run/random_source.h"
 #include "text/texts.h"
 
 namespace nightjob {
@@ -33,16 +33,6 @@ struct RosterRecord {
   std::span<const char> name() const { return std::span(bytes).first(20); }
   std::span<char> lastOn() { return std::span(bytes).subspan(20, 10); }
   std::span<const char> lastOn() const { return std::span(bytes).subspan(20, 10); }
-};
-
-// Uniform values 0 <= u < 1, seeded once per run.
-class RandomSource {
- public:
-  void seed(float timeOfDay);
-  float next();
-
- private:
-  std::uint64_t state_ = 0;
 };
 
 // What the stages share for the whole run, owned by the driver.
