@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,12 +48,14 @@ class UsersMayAllowOthers {
     EXPECT_GE(lock_, 0);
     EXPECT_EQ(::flock(lock_, LOCK_EX), 0);
     before_ = fileText(kPath);
-    std::ofstream(kPath, std::ios::trunc) << before_.value_or("") << "\nuser_allow_other\n";
+    // A machine whose file allows it already is left as it is.
+    allowed_ = before_ && std::regex_search(*before_, std::regex("(^|\n)user_allow_other(\n|$)"));
+    if (!allowed_) std::ofstream(kPath, std::ios::trunc) << before_.value_or("") << "\nuser_allow_other\n";
   }
   ~UsersMayAllowOthers() {
-    if (before_) {
+    if (!allowed_ && before_) {
       std::ofstream(kPath, std::ios::trunc) << *before_;
-    } else {
+    } else if (!allowed_) {
       std::filesystem::remove(kPath);
     }
     if (lock_ >= 0) ::close(lock_);
@@ -64,6 +67,7 @@ class UsersMayAllowOthers {
   static constexpr const char* kPath = "/etc/fuse.conf";
   int lock_;
   std::optional<std::string> before_;
+  bool allowed_ = false;
 };
 
 // `source` mounted on `at` by the game's user with bindfs, every entry
