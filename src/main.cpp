@@ -1,6 +1,8 @@
 #include <cstddef>
 #include <span>
 
+#include "files/dry_run_game_directory.h"
+#include "files/game_directory.h"
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
 #include "platform/refusal.h"
@@ -23,12 +25,14 @@ int main(int argc, char** argv) {
     case Action::Version: return writeStandardOutput(posixPlatform(), kVersionText, 0);
     case Action::Usage: return refuseToStart(posixPlatform(), StartRefusal{line.message, 2});
     case Action::List: return rosterListingRun(posixPlatform(), line.directory, line.json);
-    case Action::DryRun: {
+    case Action::RunChangingNothing: {
       // The same run over a platform that holds back every effect.
-      DryRunPlatform dryRun(posixPlatform());
-      return maintenanceRunIn(dryRun, line.directory, &dryRun.record());
+      DryRunPlatform heldBack(posixPlatform());
+      DryRunGameDirectory game(heldBack);
+      return maintenanceRunIn(game, line.directory);
     }
     case Action::Run: break;
   }
-  return maintenanceRunIn(posixPlatform(), line.directory);
+  GameDirectory game(posixPlatform());
+  return maintenanceRunIn(game, line.directory);
 }

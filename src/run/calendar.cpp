@@ -72,10 +72,10 @@ LastOnVerdict lastOnEvaluation(const MonthTable& months, std::span<const char> l
   return LastOnVerdict{false, dayNumber(months, month, day, year, site)};
 }
 
-void monthTableBuild(RunState& state, Services& services) { state.months = monthTableFor(dateText(services.platform)); }
+void monthTableBuild(RunState& state, Services& services) { state.months = monthTableFor(services.clock.date()); }
 
 void todaysDayNumber(RunState& state, Services& services) {
-  DateParts today = datePartsOf(dateText(services.platform), CallSite::current());
+  DateParts today = datePartsOf(services.clock.date(), CallSite::current());
   state.today = dayNumber(state.months, today.month, today.day, today.year);
 }
 

@@ -33,15 +33,15 @@ int maintenanceRun(Services& services) {
   return runEnd(services);
 }
 
-int maintenanceRunIn(Platform& platform, const std::string& directory, DryRunRecord* dryRun) {
+int maintenanceRunIn(GameDirectory& game, const std::string& directory) {
   nameTheDirectoryAs(directory);
+  Platform& platform = game.platform();
   StartedRun start;
   if (std::optional<StartRefusal> refusal = startUp(platform, directory, LOCK_EX, start)) {
     return refuseToStart(platform, *refusal);
   }
-  Services services(platform, *start.console, dryRun);
-  services.workingDirectory = start.directory;
-  services.command = start.command;
+  game.adopt(OpenFile(platform, start.directory.fd), start.command);
+  Services services(game, *start.console);
   return endingAtFailure([&] { return maintenanceRun(services); },
                          [&](const RunFailure& failure) { return failureEnd(services, failure); });
 }

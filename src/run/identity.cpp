@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "files/directory.h"
+#include "files/game_files.h"
 #include "files/open_file.h"
 #include "platform/refusal.h"
 #include "run/fuse_mount.h"
-#include "run/run_files.h"
 #include "run/user_names.h"
 
 namespace nightjob {

@@ -23,8 +23,9 @@ int rosterListingRun(Platform& platform, const std::string& directory, bool json
   }
   // Never written to: the listing has no console lines.
   StreamConsole console(platform);
-  Services services(platform, console);
-  services.workingDirectory = working;
+  GameDirectory game(platform);
+  game.adopt(OpenFile(platform, working.fd), {});
+  Services services(game, console);
   // The lines are worked out (status 0) before the lock is released.
   std::string lines;
   int ended = endingAtFailure(
@@ -36,7 +37,7 @@ int rosterListingRun(Platform& platform, const std::string& directory, bool json
       },
       [&](const RunFailure& failure) { return listingFailureEnd(services, failure); });
   if (ended != 0) return ended;
-  closeWorkingDirectory(platform, services.workingDirectory);
+  game.close();
   return writeStandardOutput(platform, lines, 0);
 }
 

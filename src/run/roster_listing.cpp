@@ -4,17 +4,17 @@
 #include <cmath>
 #include <optional>
 
+#include "files/game_files.h"
 #include "files/letter_case.h"
-#include "files/refusal_failures.h"
+#include "files/player_files.h"
+#include "files/roster_record.h"
 #include "files/text_file.h"
 #include "run/calendar.h"
 #include "run/clock_check.h"
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
-#include "run/run_files.h"
 #include "run/standard_error.h"
-#include "text/clock_text.h"
 
 namespace nightjob {
 namespace {
@@ -31,14 +31,6 @@ std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
   });
   std::sort(names.begin(), names.end(), foldedOrderLess);
   return names;
-}
-
-std::string gameDirectoryPath(Platform& platform) {
-  std::string path;
-  if (SysResult got = platform.currentDirectory(path); got.failed()) {
-    raiseRefused(FailureNumber::PathFileAccessError, ".", got.error, CallSite::current());
-  }
-  return path;
 }
 
 std::string withoutTrailingBlanks(std::string text) {
@@ -71,14 +63,14 @@ int RosterListing::removed() const {
 RosterListing rosterListing(RunState& state, Services& services) {
   // Told, and the roster shown all the same, judged against today.
   if (std::optional<std::string> behind = clockBehindLastRun(services)) {
-    writeOnStandardError(services.platform, *behind, LinePriority::Warning);
+    writeOnStandardError(services.game.platform(), *behind, LinePriority::Warning);
   }
   monthTableBuild(state, services);
   todaysDayNumber(state, services);
   readInactivityLimit(state, services);
 
-  RosterListing listing{.directory = gameDirectoryPath(services.platform),
-                        .today = dateText(services.platform),
+  RosterListing listing{.directory = services.game.path(),
+                        .today = services.clock.date(),
                         .limit = state.inactivityLimit,
                         .slots = {},
                         .unclaimedFiles = {}};
@@ -102,9 +94,8 @@ RosterListing rosterListing(RunState& state, Services& services) {
 int listingFailureEnd(Services& services, const RunFailure& failure) {
   // Named before the channel closes: a number read names the file it was in.
   std::string line = failureLine(failure, services.channel);
-  closeChannelAtEnd(services.platform, services.channel);
-  closeWorkingDirectory(services.platform, services.workingDirectory);
-  writeOnStandardError(services.platform, line, LinePriority::Failure);
+  services.game.close();
+  writeOnStandardError(services.game.platform(), line, LinePriority::Failure);
   return 1;
 }
 

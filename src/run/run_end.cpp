@@ -5,7 +5,6 @@
 
 #include "files/text_file.h"
 #include "platform/refusal.h"
-#include "run/dry_run_lines.h"
 #include "run/start_refusal.h"
 #include "text/escaped_bytes.h"
 
@@ -17,7 +16,7 @@ namespace {
 int statusAfterConsole(Services& services, int status) {
   int lost = services.console.lostOutput();
   if (lost == 0) return status;
-  sayOnStandardError(services.platform, "standard output: " + errorText(lost) + "; console lines were lost");
+  sayOnStandardError(services.game.platform(), "standard output: " + errorText(lost) + "; console lines were lost");
   return 1;
 }
 
@@ -48,9 +47,8 @@ std::string failureReportText(const RunFailure& failure) {
 }
 
 int runEnd(Services& services) {
-  if (services.dryRun != nullptr) services.dryRunLines.showEnd(services.platform, services.console);
-  closeChannelAtEnd(services.platform, services.channel);
-  closeWorkingDirectory(services.platform, services.workingDirectory);
+  services.game.showRunEnd(services.console);
+  services.game.close();
   services.console.restore();
   services.operatorLines.writeHeld();
   return statusAfterConsole(services, 0);
@@ -58,8 +56,7 @@ int runEnd(Services& services) {
 
 int stoppedRunEnd(Services& services, const std::string& line) {
   services.operatorLines.say(line);
-  closeChannelAtEnd(services.platform, services.channel);
-  closeWorkingDirectory(services.platform, services.workingDirectory);
+  services.game.close();
   services.console.restore();
   services.operatorLines.writeHeld();
   return statusAfterConsole(services, 1);
@@ -68,8 +65,7 @@ int stoppedRunEnd(Services& services, const std::string& line) {
 int failureEnd(Services& services, const RunFailure& failure) {
   services.console.writeReport("\r\n" + failureReportText(failure) + "\r\n");
   services.operatorLines.say(failureLine(failure, services.channel));
-  closeChannelAtEnd(services.platform, services.channel);
-  closeWorkingDirectory(services.platform, services.workingDirectory);
+  services.game.close();
   services.console.keyPrompt();
   services.console.restore();
   services.operatorLines.writeHeld();

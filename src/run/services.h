@@ -2,52 +2,40 @@
 
 #include "files/directory.h"
 #include "files/file_channel.h"
+#include "files/game_directory.h"
 #include "files/record_file.h"
-#include "files/shell_command.h"
 #include "files/text_file.h"
-#include "platform/dry_run_platform.h"
-#include "platform/platform.h"
-#include "run/asked_names.h"
-#include "run/dry_run_lines.h"
 #include "run/operator_lines.h"
-#include "run/working_directory.h"
+#include "text/clock_text.h"
 #include "text/console.h"
 
 namespace nightjob {
 
-// The services a run's stages call, over one platform, one console and the
-// one file channel. In a dry run the platform is a DryRunPlatform and
-// `dryRun` its record, from which the run names what it held back on the
-// lines of `dryRunLines`. The directory keeps of a listing only the entries
-// the run may ask for, so a directory of many other files costs it nothing
-// to hold.
+// The services a run's stages call: the game directory, with its view,
+// its one file channel and the text and record services on it, the
+// console, the clock and the lines for the operator.
 struct Services {
-  Services(Platform& platform, Console& console, DryRunRecord* dryRun = nullptr)
-      : platform(platform),
+  Services(GameDirectory& game, Console& console)
+      : game(game),
         console(console),
-        dryRun(dryRun),
-        operatorLines(platform),
-        directory(platform, runMayAskFor),
-        textFile(platform, directory, channel),
-        recordFile(platform, directory, channel) {}
+        clock(game.platform()),
+        operatorLines(game.platform()),
+        directory(game.view()),
+        channel(game.channel()),
+        textFile(game.textFile()),
+        recordFile(game.recordFile()) {}
 
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 
-  Platform& platform;
+  GameDirectory& game;
   Console& console;
-  DryRunRecord* dryRun;
-  DryRunLines dryRunLines;
+  Clock clock;
   OperatorLines operatorLines;
-  Directory directory;
-  FileChannel channel;
-  TextFile textFile;
-  RecordFile recordFile;
-  // The run's directory as start-up left it, locked; closed at either end
-  // once the files are, so a key prompt left waiting keeps no run out.
-  WorkingDirectory workingDirectory;
-  // Relayed once start-up has taken the directory owner's identity.
-  CommandHolding command;
+  Directory& directory;
+  FileChannel& channel;
+  TextFile& textFile;
+  RecordFile& recordFile;
 };
 
 }  // namespace nightjob

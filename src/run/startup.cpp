@@ -5,12 +5,12 @@
 #include <atomic>
 #include <string_view>
 
+#include "files/game_files.h"
 #include "files/replacement.h"
 #include "run/clock_at_start.h"
 #include "run/command_environment.h"
 #include "run/directory_lock.h"
 #include "run/identity.h"
-#include "run/run_files.h"
 #include "text/screen_console.h"
 #include "text/stream_console.h"
 

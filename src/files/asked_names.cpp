@@ -1,11 +1,11 @@
-#include "run/asked_names.h"
+#include "files/asked_names.h"
 
 #include <algorithm>
 #include <cstddef>
 
+#include "files/game_files.h"
 #include "files/letter_case.h"
-#include "run/roster.h"
-#include "run/run_files.h"
+#include "files/roster_record.h"
 
 namespace nightjob {
 namespace {
