@@ -13,24 +13,10 @@
 #include "in_directory.h"
 #include "platform/dry_run_platform.h"
 #include "temp_dir.h"
+#include "text_console.h"
 
 namespace nightjob::testing {
 namespace {
-
-// A console that keeps the text written to it, a line end as "\n".
-class TextConsole final : public Console {
- public:
-  std::string text;
-
-  void writeText(std::string_view piece) override { text += piece; }
-  void lineEnd() override { text += '\n'; }
-  void placeCursor(int, int, const CallSite&) override {}
-  void beforeCommand() override {}
-  void afterCommand() override {}
-  void writeReport(std::string_view) override {}
-  void keyPrompt() override {}
-  void restore() override {}
-};
 
 // A game directory over a fresh temporary directory, made the current one:
 // slot 3 has two mazes and a player file, slot 30 a maze of its own.
