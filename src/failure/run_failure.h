@@ -119,6 +119,7 @@ class RunFailure {
   int refusalStatus() const { return refusalStatus_; }
 
  private:
+  // A refusal's number and location are never shown.
   RunFailure(std::string message, int status)
       : number_(FailureNumber::IllegalFunctionCall), detail_{{}, std::move(message)}, refusalStatus_(status) {}
 
