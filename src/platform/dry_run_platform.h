@@ -23,8 +23,8 @@ struct DryRunRecord {
 // A platform that goes through the motions and changes nothing: every call
 // that only reads goes to the real platform, and every effect goes to an
 // overlay in memory instead. Files opened for writing are copies of the
-// real ones (or new ones) held in memory; unlinks and renames change only
-// the overlay, which lstat, open and listDirectory then answer from; no
+// real ones (or new ones) held in memory; unlinks, links and renames change
+// only the overlay, which lstat, open and listDirectory then answer from; no
 // program is ever run. Permission is still asked of the real file system
 // wherever that can be done without a change, so a write that the real run
 // would be refused is refused here too.
