@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "files/game_files.h"
 #include "files/letter_case.h"
 #include "files/roster_record.h"
+#include "files/run_files.h"
 
 namespace nightjob {
 namespace {

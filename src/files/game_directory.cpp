@@ -7,10 +7,10 @@
 #include "files/asked_names.h"
 #include "files/data_file.h"
 #include "files/directory_flush.h"
-#include "files/game_files.h"
 #include "files/pattern_delete.h"
 #include "files/player_files.h"
 #include "files/refusal_failures.h"
+#include "files/run_files.h"
 
 namespace nightjob {
 
@@ -20,10 +20,7 @@ GameDirectory::GameDirectory(Platform& platform)
       textFile_(platform, view_, channel_),
       recordFile_(platform, view_, channel_) {}
 
-void GameDirectory::adopt(OpenFile entered, CommandHolding command) {
-  entered_ = std::move(entered);
-  command_ = std::move(command);
-}
+void GameDirectory::adopt(EnteredDirectory entered) { entered_ = std::move(entered); }
 
 void GameDirectory::backUpRoster(Console& console, const std::function<void(std::size_t bytes)>& dropped) {
   // A roster cut by a crash or a full disk is never copied over the backup.
@@ -45,7 +42,7 @@ void GameDirectory::backUpRoster(Console& console, const std::function<void(std:
   OpenDataFile rosterFile = openDataFileToRead(platform_, roster.name, openSite);
   requireWholeRoster(rosterFile.info.size, roster.name, openSite);
   BackupCopy newBackup(platform_, roster.name, std::move(rosterFile), backupName, CallSite::current());
-  std::size_t notShown = runShellCommand(platform_, console, view_, copy, command_, newBackup.descriptors());
+  std::size_t notShown = runShellCommand(platform_, console, view_, copy, entered_.command(), newBackup.descriptors());
   if (notShown > 0) dropped(notShown);
   CallSite checkSite = CallSite::current();
   afterCopyCommand(newBackup, checkSite);
@@ -75,7 +72,7 @@ void GameDirectory::closeChannel() { closeChannelAtEnd(platform_, channel_); }
 
 void GameDirectory::close() {
   closeChannel();
-  (void)entered_.close();
+  entered_.close();
 }
 
 }  // namespace nightjob

@@ -8,8 +8,8 @@
 #include "failure/run_failure.h"
 #include "files/backup_copy.h"
 #include "files/directory.h"
+#include "files/entered_directory.h"
 #include "files/file_channel.h"
-#include "files/open_file.h"
 #include "files/record_file.h"
 #include "files/roster_record.h"
 #include "files/shell_command.h"
@@ -43,9 +43,9 @@ class GameDirectory {
   TextFile& textFile() { return textFile_; }
   RecordFile& recordFile() { return recordFile_; }
 
-  // Takes over what start-up leaves: the directory entered, open and
-  // locked, and what the copy command may hold of the run's.
-  void adopt(OpenFile entered, CommandHolding command);
+  // Takes over the directory as start-up leaves it: entered, open and
+  // locked, with what the copy command may hold of the run's.
+  void adopt(EnteredDirectory entered);
 
   // The roster's backup, once user.maz exists: it must be a whole roster
   // in a regular file of no more than a data file may hold; it is opened
@@ -96,8 +96,7 @@ class GameDirectory {
   FileChannel channel_;
   TextFile textFile_;
   RecordFile recordFile_;
-  OpenFile entered_;
-  CommandHolding command_;
+  EnteredDirectory entered_;
 };
 
 }  // namespace nightjob

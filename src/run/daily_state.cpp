@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/game_files.h"
 #include "files/pattern_delete.h"
 #include "files/presence_probe.h"
+#include "files/run_files.h"
 #include "text/clock_text.h"
 
 namespace nightjob {

@@ -9,12 +9,12 @@
 #include "run/daily_state.h"
 #include "run/failure_catch.h"
 #include "run/purge.h"
+#include "run/refusal_end.h"
 #include "run/roster.h"
 #include "run/run_end.h"
 #include "run/run_state.h"
-#include "run/standard_error.h"
-#include "run/start_refusal.h"
 #include "run/startup.h"
+#include "text/standard_error.h"
 
 namespace nightjob {
 
@@ -37,13 +37,19 @@ int maintenanceRunIn(GameDirectory& game, const std::string& directory) {
   nameTheDirectoryAs(directory);
   Platform& platform = game.platform();
   StartedRun start;
-  if (std::optional<StartRefusal> refusal = startUp(platform, directory, LOCK_EX, start)) {
-    return refuseToStart(platform, *refusal);
-  }
-  game.adopt(OpenFile(platform, start.directory.fd), start.command);
-  Services services(game, *start.console);
-  return endingAtFailure([&] { return maintenanceRun(services); },
-                         [&](const RunFailure& failure) { return failureEnd(services, failure); });
+  std::optional<Services> services;
+  return endingAtFailure(
+      [&] {
+        start = startUp(platform, directory, LOCK_EX);
+        game.adopt(std::move(start.directory));
+        services.emplace(game, *start.console);
+        return maintenanceRun(*services);
+      },
+      [&](const RunFailure& failure) {
+        // Until start-up has made the console, a failure is a refusal to start.
+        if (!services || failure.refusesStart()) return refusalEnd(platform, failure);
+        return failureEnd(*services, failure);
+      });
 }
 
 }  // namespace nightjob

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "files/game_files.h"
 #include "files/removal_line.h"
+#include "files/run_files.h"
 #include "run/calendar.h"
 #include "run/roster.h"
 #include "text/leading_number.h"
@@ -44,7 +44,7 @@ SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const C
   return SlotVerdict{figure, verdict.tooOld || std::fabs(figure) > state.inactivityLimit};
 }
 
-void readInactivityLimit(RunState& state, Services& services) {
+void readInactivityLimit(RunState& state, FileServices& services) {
   TextFile& limitFile = services.textFile;
   limitFile.openForReading(kLimitFile);
   Text item = limitFile.readNumberItemAsRead();

@@ -17,7 +17,7 @@ struct SlotVerdict {
 SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const CallSite& site = CallSite::current());
 
 // The inactivity limit: the first number item of limit.fil.
-void readInactivityLimit(RunState& state, Services& services);
+void readInactivityLimit(RunState& state, FileServices& services);
 
 // Stage 6: reads the inactivity limit from limit.fil, then visits the 50
 // slots of user.maz in order, freeing those whose player was last on too

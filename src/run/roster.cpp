@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "files/game_files.h"
 #include "files/presence_probe.h"
+#include "files/run_files.h"
 #include "text/clock_text.h"
 
 namespace nightjob {

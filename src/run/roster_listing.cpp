@@ -4,17 +4,18 @@
 #include <cmath>
 #include <optional>
 
-#include "files/game_files.h"
 #include "files/letter_case.h"
 #include "files/player_files.h"
 #include "files/roster_record.h"
+#include "files/run_files.h"
 #include "files/text_file.h"
 #include "run/calendar.h"
 #include "run/clock_check.h"
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
-#include "run/standard_error.h"
+#include "text/clock_text.h"
+#include "text/standard_error.h"
 
 namespace nightjob {
 namespace {
@@ -38,7 +39,7 @@ std::string withoutTrailingBlanks(std::string text) {
   return text;
 }
 
-ListedSlot listedSlot(const RunState& state, Services& services, float slot) {
+ListedSlot listedSlot(const RunState& state, FileServices& services, float slot) {
   const RosterRecord& record = state.record;
   SlotVerdict verdict = judgeSlot(state, record);
   return ListedSlot{
@@ -60,7 +61,7 @@ int RosterListing::removed() const {
   return static_cast<int>(std::count_if(slots.begin(), slots.end(), [](const ListedSlot& s) { return s.removed; }));
 }
 
-RosterListing rosterListing(RunState& state, Services& services) {
+RosterListing rosterListing(RunState& state, FileServices& services) {
   // Told, and the roster shown all the same, judged against today.
   if (std::optional<std::string> behind = clockBehindLastRun(services)) {
     writeOnStandardError(services.game.platform(), *behind, LinePriority::Warning);
@@ -91,7 +92,7 @@ RosterListing rosterListing(RunState& state, Services& services) {
   return listing;
 }
 
-int listingFailureEnd(Services& services, const RunFailure& failure) {
+int listingFailureEnd(FileServices& services, const RunFailure& failure) {
   // Named before the channel closes: a number read names the file it was in.
   std::string line = failureLine(failure, services.channel);
   services.game.close();

@@ -4,9 +4,8 @@
 #include <string_view>
 
 #include "files/text_file.h"
-#include "platform/refusal.h"
-#include "run/start_refusal.h"
 #include "text/escaped_bytes.h"
+#include "text/standard_error.h"
 
 namespace nightjob {
 namespace {
@@ -16,7 +15,7 @@ namespace {
 int statusAfterConsole(Services& services, int status) {
   int lost = services.console.lostOutput();
   if (lost == 0) return status;
-  sayOnStandardError(services.game.platform(), "standard output: " + errorText(lost) + "; console lines were lost");
+  sayConsoleLinesLost(services.game.platform(), lost);
   return 1;
 }
 

@@ -5,37 +5,43 @@
 #include "files/game_directory.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
-#include "run/operator_lines.h"
 #include "text/clock_text.h"
 #include "text/console.h"
+#include "text/operator_lines.h"
 
 namespace nightjob {
 
-// The services a run's stages call: the game directory, with its view,
-// its one file channel and the text and record services on it, the
-// console, the clock and the lines for the operator.
-struct Services {
-  Services(GameDirectory& game, Console& console)
+// The services over the game directory's files, which need no console: all
+// that --list uses. The directory view, the one file channel and the text
+// and record services on it are the game directory's.
+struct FileServices {
+  explicit FileServices(GameDirectory& game)
       : game(game),
-        console(console),
         clock(game.platform()),
-        operatorLines(game.platform()),
         directory(game.view()),
         channel(game.channel()),
         textFile(game.textFile()),
         recordFile(game.recordFile()) {}
 
-  Services(const Services&) = delete;
-  Services& operator=(const Services&) = delete;
+  FileServices(const FileServices&) = delete;
+  FileServices& operator=(const FileServices&) = delete;
 
   GameDirectory& game;
-  Console& console;
   Clock clock;
-  OperatorLines operatorLines;
   Directory& directory;
   FileChannel& channel;
   TextFile& textFile;
   RecordFile& recordFile;
+};
+
+// The services a run's stages call: those over the files, the console and
+// the lines for the operator.
+struct Services : FileServices {
+  Services(GameDirectory& game, Console& console)
+      : FileServices(game), console(console), operatorLines(game.platform()) {}
+
+  Console& console;
+  OperatorLines operatorLines;
 };
 
 }  // namespace nightjob

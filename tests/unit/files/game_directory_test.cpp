@@ -1,6 +1,5 @@
 #include "files/game_directory.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,11 +31,7 @@ class GameDirectoryTest : public ::testing::Test {
   }
 
   // Hands `game` the directory, open as start-up leaves it.
-  void enter(GameDirectory& game, Platform& through) {
-    SysResult opened = through.open(".", O_RDONLY | O_DIRECTORY, 0);
-    ASSERT_FALSE(opened.failed());
-    game.adopt(OpenFile(through, static_cast<int>(opened.value)), {});
-  }
+  void enter(GameDirectory& game, Platform& through) { game.adopt(openWorkingDirectory(through)); }
 
   // The deletes and flushes that reached the system, in order: a name
   // unlinked, or "flush" for the directory's.

@@ -1,6 +1,5 @@
 #include "run/purge.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -57,9 +56,7 @@ class PurgeTest : public ::testing::Test {
   // The stage over `game`, given the directory as start-up leaves it,
   // after the month table and today's day number.
   void purge(GameDirectory& game) {
-    SysResult opened = game.platform().open(".", O_RDONLY | O_DIRECTORY, 0);
-    ASSERT_FALSE(opened.failed());
-    game.adopt(OpenFile(game.platform(), static_cast<int>(opened.value)), {});
+    game.adopt(openWorkingDirectory(game.platform()));
     Services services(game, console);
     monthTableBuild(state, services);
     todaysDayNumber(state, services);
