@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string_view>
+#include <utility>
 
 #include "files/replacement.h"
 #include "run/clock_at_start.h"
@@ -35,13 +36,13 @@ void catchTerminatingSignals(Platform& platform) {
   platform.onTerminatingSignal(endBySignal);
 }
 
-std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput) {
+std::unique_ptr<Console> startConsole(Platform& platform, TerminalInput terminalInput) {
   ConsoleAttachment attachment = findConsoleAttachment(platform);
   if (!attachment.output) return std::make_unique<StreamConsole>(platform);
-  attachment.terminalInput = terminalInput;
+  attachment.terminalInput = std::move(terminalInput);
   // The handler knows the console before it touches the terminal, so a
   // signal at any moment finds the terminal put back.
-  auto screen = std::make_unique<ScreenConsole>(platform, attachment);
+  auto screen = std::make_unique<ScreenConsole>(platform, std::move(attachment));
   signalConsole = screen.get();
   screen->start();
   return screen;
@@ -52,7 +53,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   catchTerminatingSignals(platform);
   if (auto refusal = enterDirectory(platform, directory)) return refusal;
   if (auto refusal = openWorkingDirectory(platform, run.directory)) return refusal;
-  int terminalInput = openOutputTerminal(platform);
+  TerminalInput terminalInput = openOutputTerminal(platform);
   bool root = platform.effectiveUser() == 0;
   Account owner;
   if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory, RootsFiles::HandedOver, &owner))
@@ -63,7 +64,7 @@ std::optional<StartRefusal> startUp(Platform& platform, const std::string& direc
   if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
   if (auto refusal = checkClockReadable(platform)) return refusal;
   for (std::string_view replaced : {kDailyFile, kRosterFile, kBackupFile}) removeLeftoverTemporary(platform, replaced);
-  run.console = startConsole(platform, terminalInput);
+  run.console = startConsole(platform, std::move(terminalInput));
   return std::nullopt;
 }
 

@@ -63,8 +63,8 @@ class ScreenConsole final : public Console {
   bool takeSettings();
 
   Platform& platform_;
-  bool keyboard_;  // standard input is the console too
-  int replies_;    // where the terminal's replies are read, -1 for nowhere
+  bool keyboard_;          // standard input is the console too
+  TerminalInput replies_;  // where the terminal's replies are read
   bool utf8_;
   int rows_ = 25;
   int columns_ = 80;

@@ -111,7 +111,7 @@ TEST(ScreenConsole, PlacementFollowsTheTerminalsSize) {
     platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
     platform.size = c.size;
     if (!c.sizeKnown) platform.failCall("terminalSize", ENOTTY);
-    ScreenConsole screen(platform, {true, true, STDOUT_FILENO});
+    ScreenConsole screen(platform, {true, true, {{}, STDOUT_FILENO}});
     screen.start();
     Console& console = screen;
     EXPECT_EQ(failureNumberOf([&] { console.placeCursor(c.last.first, c.last.second); }), std::nullopt);
@@ -124,7 +124,7 @@ TEST(ScreenConsole, AnUnansweredReportIsNotAskedAgain) {
   FaultPlatform platform;
   platform.terminal = true;
   platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
-  ScreenConsole console(platform, {true, true, STDOUT_FILENO});
+  ScreenConsole console(platform, {true, true, {{}, STDOUT_FILENO}});
   console.start();
   console.writeTextLine("a");
   console.beforeCommand();
@@ -149,7 +149,7 @@ TEST(ScreenConsole, AsksForTheCursorOnlyWhereTheReplyCanBeRead) {
     FaultPlatform platform;
     platform.terminal = true;
     platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
-    ScreenConsole console(platform, {true, true, replies});
+    ScreenConsole console(platform, {true, true, {{}, replies}});
     console.start();
     console.writeTextLine("a");
     console.restore();
