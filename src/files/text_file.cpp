@@ -7,11 +7,10 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "files/data_file.h"
-#include "files/read_only.h"
 #include "files/refusal_failures.h"
-#include "platform/write_all.h"
 #include "text/item_reader.h"
 #include "text/leading_number.h"
 #include "text/number_form.h"
@@ -21,7 +20,6 @@ namespace {
 
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr unsigned kNewFileMode = 0666;
-constexpr std::string_view kReadOnly = "read-only";
 
 // The channel's file as the item reader sees it: read 512 bytes at a time,
 // ended by a read that gives nothing or by a byte 1A.
