@@ -56,6 +56,7 @@ class CheckedWalk {
  private:
   // From the directory open as `current`, which is closed once the next
   // one is open, into its entry `name`.
+  // cppcheck-suppress passedByValue ; taken, to be closed on the way out
   OpenFile step(OpenFile current, const std::string& name) {
     SysResult opened = platform_.openAt(current.fd(), name, kDirectoryFlags);
     if (!opened.failed()) return OpenFile(platform_, static_cast<int>(opened.value));

@@ -62,7 +62,7 @@ char* appendPosition(char* out, int row, int column) {
 
 }  // namespace
 
-ScreenConsole::ScreenConsole(Platform& platform, ConsoleAttachment attachment)
+ScreenConsole::ScreenConsole(Platform& platform, ConsoleAttachment&& attachment)
     : platform_(platform),
       keyboard_(attachment.input),
       replies_(std::move(attachment.terminalInput)),

@@ -23,7 +23,7 @@ namespace nightjob {
 // writes.
 class ScreenConsole final : public Console {
  public:
-  ScreenConsole(Platform& platform, ConsoleAttachment attachment);
+  ScreenConsole(Platform& platform, ConsoleAttachment&& attachment);
 
   // Takes the terminal: when the process is in its foreground, echo and
   // line editing off for the run (so keys typed meanwhile do not land on
