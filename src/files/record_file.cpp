@@ -85,8 +85,7 @@ long long RecordFile::size(const CallSite& site) {
   return records->file.stat(recordTransferFailure, site).size;
 }
 
-const FileChannel::Records& RecordFile::recordsFor(std::int32_t n, std::size_t length, off_t& position,
-                                                   const CallSite& site) const {
+off_t RecordFile::positionOf(std::int32_t n, std::size_t length, const CallSite& site) const {
   FailureDetail noRecord{storedName(), "no record " + std::to_string(n)};
   if (n <= 0) raiseFailure(FailureNumber::BadRecordNumber, site, noRecord);
   const FileChannel::Records& records = requireRecords(site);
@@ -95,10 +94,10 @@ const FileChannel::Records& RecordFile::recordsFor(std::int32_t n, std::size_t l
         FailureNumber::BadRecordLength, site,
         {storedName(), std::to_string(length) + " bytes for records of " + std::to_string(records.recordLength)});
   }
-  std::uint64_t at = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(records.recordLength);
-  if (at > std::numeric_limits<std::uint32_t>::max()) raiseFailure(FailureNumber::BadRecordNumber, site, noRecord);
-  position = static_cast<off_t>(at);
-  return records;
+  std::uint64_t position = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(records.recordLength);
+  if (position > std::numeric_limits<std::uint32_t>::max())
+    raiseFailure(FailureNumber::BadRecordNumber, site, noRecord);
+  return static_cast<off_t>(position);
 }
 
 const FileChannel::Records& RecordFile::requireRecords(const CallSite& site) const {
@@ -109,17 +108,15 @@ const FileChannel::Records& RecordFile::requireRecords(const CallSite& site) con
 }
 
 void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& site) {
-  off_t position = 0;
-  const FileChannel::Records& records = recordsFor(n, record.size(), position, site);
-  std::size_t delivered = records.file.pread(record.data(), record.size(), position, site);
+  off_t position = positionOf(n, record.size(), site);
+  std::size_t delivered = requireRecords(site).file.pread(record.data(), record.size(), position, site);
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(record.data() + delivered, 0, record.size() - delivered);
 }
 
 void RecordFile::write(std::int32_t n, std::span<const char> record, const CallSite& site) {
-  off_t position = 0;
-  const FileChannel::Records& records = recordsFor(n, record.size(), position, site);
-  SysResult put = records.file.tryPwrite(record.data(), record.size(), position);
+  off_t position = positionOf(n, record.size(), site);
+  SysResult put = requireRecords(site).file.tryPwrite(record.data(), record.size(), position);
   if (put.failed()) raiseRefusedWrite(put.error, site);
   if (static_cast<std::size_t>(put.value) < record.size()) raiseRefusedWrite(ENOSPC, site);
 }

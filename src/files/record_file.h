@@ -82,9 +82,8 @@ class RecordFile {
   const FileChannel::Records& requireRecords(const CallSite& site) const;
 
   // The checks of a read or write of record n with a buffer of `length`
-  // bytes: the record file, and the byte position of the record.
-  const FileChannel::Records& recordsFor(std::int32_t n, std::size_t length, off_t& position,
-                                         const CallSite& site) const;
+  // bytes, and the byte position of the record.
+  off_t positionOf(std::int32_t n, std::size_t length, const CallSite& site) const;
 
   // The failure of a write or flush of the open file that the system
   // refused with `error`.
