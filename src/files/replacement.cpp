@@ -9,6 +9,36 @@
 #include "files/refusal_failures.h"
 
 namespace nightjob {
+namespace {
+
+// A file system without an exclusive rename (exFAT, some FUSE and network
+// mounts) refuses the flag with EINVAL; a system without renameat2 says ENOSYS.
+bool lacksExclusiveRename(int error) { return error == EINVAL || error == ENOSYS; }
+
+// A file system that makes no hard links refuses link(2) with one of these;
+// sshfs, to a server without them, says EACCES. A refusal of another kind
+// is met again by the lookup and rename that stand in for the link.
+bool refusesLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EACCES; }
+
+// Renames `from` to `to` only while no entry `to` exists (EEXIST otherwise).
+// Where the file system has neither an exclusive rename nor hard links, the
+// rename follows a lookup of `to`: not atomic, so only a process outside the
+// directory's lock, which the run holds, could make `to` in between.
+SysResult renameNoReplace(Platform& platform, const std::string& from, const std::string& to) {
+  SysResult renamed = platform.renameExclusive(from, to);
+  if (!renamed.failed() || !lacksExclusiveRename(renamed.error)) return renamed;
+  // A hard link is made only when the name is free; then the old name goes.
+  SysResult linked = platform.link(from, to);
+  if (!linked.failed()) return platform.unlink(from);
+  if (!refusesLinks(linked.error)) return linked;
+  FileInfo info;
+  SysResult looked = platform.lstat(to, info);
+  if (!looked.failed()) return {-1, EEXIST};
+  if (looked.error != ENOENT) return looked;
+  return platform.rename(from, to);
+}
+
+}  // namespace
 
 std::string replacementNameFor(std::string_view storedName) { return "." + smallName(storedName) + ".nightjob-new"; }
 
@@ -61,7 +91,7 @@ void moveIntoPlace(Platform& platform, Directory& directory, OpenFile file, cons
 
   bool overExisting = how == Replacement::OverExisting;
   SysResult moved =
-      overExisting ? platform.rename(temporary, storedName) : platform.renameNoReplace(temporary, storedName);
+      overExisting ? platform.rename(temporary, storedName) : renameNoReplace(platform, temporary, storedName);
   if (moved.failed()) {
     platform.unlink(temporary);
     raiseRefused(createFailure, storedName, moved.error, site);

@@ -355,17 +355,21 @@ SysResult DryRunPlatform::unlink(const std::string& path) {
   return kDone;
 }
 
+SysResult DryRunPlatform::nodeNamed(const std::string& key, std::shared_ptr<Node>& node) {
+  if (const Entry* entry = overlaid(key)) {
+    if (!*entry) return refused(ENOENT);
+    node = *entry;
+    return kDone;
+  }
+  return copyOfReal(key, node);
+}
+
 SysResult DryRunPlatform::renameEntry(const std::string& from, const std::string& to, bool replace) {
   std::string fromKey = keyOf(from);
   std::string toKey = keyOf(to);
   std::shared_ptr<Node> node;
-  if (const Entry* entry = overlaid(fromKey)) {
-    if (!*entry) return refused(ENOENT);
-    node = *entry;
-  } else {
-    SysResult copied = copyOfReal(fromKey, node);
-    if (copied.failed()) return copied;
-  }
+  SysResult found = nodeNamed(fromKey, node);
+  if (found.failed()) return found;
 
   for (const std::string* key : {&fromKey, &toKey}) {
     SysResult allowed = mayChangeEntriesBeside(*key);
@@ -388,8 +392,27 @@ SysResult DryRunPlatform::renameEntry(const std::string& from, const std::string
 
 SysResult DryRunPlatform::rename(const std::string& from, const std::string& to) { return renameEntry(from, to, true); }
 
-SysResult DryRunPlatform::renameNoReplace(const std::string& from, const std::string& to) {
+SysResult DryRunPlatform::renameExclusive(const std::string& from, const std::string& to) {
   return renameEntry(from, to, false);
+}
+
+SysResult DryRunPlatform::link(const std::string& from, const std::string& to) {
+  std::string fromKey = keyOf(from);
+  std::string toKey = keyOf(to);
+  std::shared_ptr<Node> node;
+  SysResult found = nodeNamed(fromKey, node);
+  if (found.failed()) return found;
+  SysResult allowed = mayChangeEntriesBeside(toKey);
+  if (allowed.failed()) return allowed;
+  FileInfo existing;
+  SysResult there = exists(toKey, existing);
+  if (!there.failed()) return refused(EEXIST);
+  if (there.error != ENOENT) return there;
+  // Both names hold the one file from now on.
+  overlay_[fromKey] = node;
+  overlay_[toKey] = node;
+  additions_.push_back(toKey);
+  return kDone;
 }
 
 SysResult DryRunPlatform::listDirectory(const std::string& path, const EntryNames& each) {

@@ -23,8 +23,8 @@ struct DryRunRecord {
 // A platform that goes through the motions and changes nothing: every call
 // that only reads goes to the real platform, and every effect goes to an
 // overlay in memory instead. Files opened for writing are copies of the
-// real ones (or new ones) held in memory; unlinks and renames change only
-// the overlay, which lstat, open and listDirectory then answer from; no
+// real ones (or new ones) held in memory; unlinks, links and renames change
+// only the overlay, which lstat, open and listDirectory then answer from; no
 // program is ever run. Permission is still asked of the real file system
 // wherever that can be done without a change, so a write that the real run
 // would be refused is refused here too.
@@ -74,7 +74,10 @@ class DryRunPlatform final : public ForwardingPlatform {
   // Marks the entry gone in the overlay and adds its name to the record.
   SysResult unlink(const std::string& path) override;
   SysResult rename(const std::string& from, const std::string& to) override;
-  SysResult renameNoReplace(const std::string& from, const std::string& to) override;
+  SysResult renameExclusive(const std::string& from, const std::string& to) override;
+  // Gives the file a second name in the overlay: the two names share its
+  // bytes, mode and owner, as a hard link does.
+  SysResult link(const std::string& from, const std::string& to) override;
   // The real listing with the overlay's removals and additions applied;
   // entries the overlay holds keep their place in the real order.
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
@@ -150,6 +153,8 @@ class DryRunPlatform final : public ForwardingPlatform {
   // opened by, so the change goes nowhere.
   SysResult nodeToChange(int fd, std::shared_ptr<Node>& node);
   SysResult openNode(std::shared_ptr<Node> node, const std::string& key, int flags);
+  // The node of the regular file named by `key`: the overlay's, or a copy of the real one.
+  SysResult nodeNamed(const std::string& key, std::shared_ptr<Node>& node);
   SysResult renameEntry(const std::string& from, const std::string& to, bool replace);
   Descriptor* descriptorOf(int fd);
 

@@ -29,9 +29,10 @@ SysResult ForwardingPlatform::unlink(const std::string& path) { return target_.u
 SysResult ForwardingPlatform::rename(const std::string& from, const std::string& to) {
   return target_.rename(from, to);
 }
-SysResult ForwardingPlatform::renameNoReplace(const std::string& from, const std::string& to) {
-  return target_.renameNoReplace(from, to);
+SysResult ForwardingPlatform::renameExclusive(const std::string& from, const std::string& to) {
+  return target_.renameExclusive(from, to);
 }
+SysResult ForwardingPlatform::link(const std::string& from, const std::string& to) { return target_.link(from, to); }
 SysResult ForwardingPlatform::listDirectory(const std::string& path, const EntryNames& each) {
   return target_.listDirectory(path, each);
 }

@@ -107,11 +107,12 @@ class Platform {
   virtual SysResult unlink(const std::string& path) = 0;
   // Renames `from` over `to`, replacing an existing `to`.
   virtual SysResult rename(const std::string& from, const std::string& to) = 0;
-  // Renames `from` to `to` only while no entry `to` exists (EEXIST otherwise).
-  // Where the file system has neither an exclusive rename nor hard links,
-  // the rename follows a lookup of `to`: not atomic, so the caller holds the
-  // directory's lock and only a process outside it could make `to` between.
-  virtual SysResult renameNoReplace(const std::string& from, const std::string& to) = 0;
+  // renameat2(2) with RENAME_NOREPLACE: renames `from` to `to` only while no
+  // entry `to` exists (EEXIST otherwise). EINVAL where the file system has
+  // no such rename, ENOSYS where the system has none.
+  virtual SysResult renameExclusive(const std::string& from, const std::string& to) = 0;
+  // link(2): makes `to` a second name of `from`; EEXIST when `to` exists.
+  virtual SysResult link(const std::string& from, const std::string& to) = 0;
   // Reads the whole directory, handing each name to `each` in the order the
   // file system returns them; value is the number of names. A failure can
   // come after some names were handed over.

@@ -46,11 +46,6 @@ SysResult resultOf(long value) {
   return {value, 0};
 }
 
-// A file system that makes no hard links refuses link(2) with one of these;
-// sshfs, to a server without them, says EACCES. A refusal of another kind
-// is met again by the lookup and rename that stand in for the link.
-bool refusesLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EACCES; }
-
 // statfs(2)'s f_type of every FUSE file system, fuseblk's too.
 constexpr long kFuseMagic = 0x65735546;
 
@@ -342,23 +337,16 @@ class PosixPlatform final : public Platform {
     return resultOf(::rename(from.c_str(), to.c_str()));
   }
 
-  SysResult renameNoReplace(const std::string& from, const std::string& to) override {
+  SysResult renameExclusive(const std::string& from, const std::string& to) override {
 #ifdef RENAME_NOREPLACE
-    long value = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (value == 0 || (errno != EINVAL && errno != ENOSYS)) return resultOf(value);
+    return resultOf(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+#else
+    return {-1, ENOSYS};
 #endif
-    // Without renameat2 (or on a file system that lacks it): a hard link is
-    // made only when the name is free, then the old name goes.
-    SysResult linked = resultOf(::link(from.c_str(), to.c_str()));
-    if (!linked.failed()) return resultOf(::unlink(from.c_str()));
-    if (!refusesLinks(linked.error)) return linked;
-    // Neither (exFAT, some FUSE and network mounts): a rename after asking
-    // whether the name is free; only a process that makes `to` in between
-    // can lose it to the rename.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return {-1, EEXIST};
-    if (errno != ENOENT) return {-1, errno};
-    return resultOf(::rename(from.c_str(), to.c_str()));
+  }
+
+  SysResult link(const std::string& from, const std::string& to) override {
+    return resultOf(::link(from.c_str(), to.c_str()));
   }
 
   SysResult listDirectory(const std::string& path, const EntryNames& each) override {

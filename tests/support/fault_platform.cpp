@@ -144,9 +144,14 @@ SysResult FaultPlatform::rename(const std::string& from, const std::string& to) 
   return FakePlatform::rename(from, to);
 }
 
-SysResult FaultPlatform::renameNoReplace(const std::string& from, const std::string& to) {
-  if (int error = enter("renameNoReplace", from)) return failedWith(error);
-  return FakePlatform::renameNoReplace(from, to);
+SysResult FaultPlatform::renameExclusive(const std::string& from, const std::string& to) {
+  if (int error = enter("renameExclusive", from)) return failedWith(error);
+  return FakePlatform::renameExclusive(from, to);
+}
+
+SysResult FaultPlatform::link(const std::string& from, const std::string& to) {
+  if (int error = enter("link", from)) return failedWith(error);
+  return FakePlatform::link(from, to);
 }
 
 SysResult FaultPlatform::listDirectory(const std::string& path, const EntryNames& each) {

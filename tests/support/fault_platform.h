@@ -82,7 +82,8 @@ class FaultPlatform final : public FakePlatform {
   SysResult access(const std::string& path, int mode) override;
   SysResult unlink(const std::string& path) override;
   SysResult rename(const std::string& from, const std::string& to) override;
-  SysResult renameNoReplace(const std::string& from, const std::string& to) override;
+  SysResult renameExclusive(const std::string& from, const std::string& to) override;
+  SysResult link(const std::string& from, const std::string& to) override;
   SysResult listDirectory(const std::string& path, const EntryNames& each) override;
   SysResult changeDirectory(const std::string& path) override;
   bool isTerminal(int fd) override;

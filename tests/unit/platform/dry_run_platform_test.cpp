@@ -128,11 +128,11 @@ TEST_F(DryRunPlatformTest, CreationsDeletionsAndRenamesChangeOnlyTheOverlay) {
   EXPECT_EQ(dry.record().deletedNames, std::vector<std::string>{at("b.fil")});
 
   // Renaming over a real file; a no-replace rename onto an entry is refused.
-  EXPECT_EQ(dry.renameNoReplace(at(".new"), at("a.fil")).error, EEXIST);
+  EXPECT_EQ(dry.renameExclusive(at(".new"), at("a.fil")).error, EEXIST);
   EXPECT_EQ(dry.rename(at(".new"), at("a.fil")).error, 0);
   EXPECT_EQ(contents("a.fil"), "N");
   EXPECT_EQ(dry.lstat(at(".new"), info).error, ENOENT);
-  EXPECT_EQ(dry.renameNoReplace(at("c.fil"), at("b.fil")).error, 0);
+  EXPECT_EQ(dry.renameExclusive(at("c.fil"), at("b.fil")).error, 0);
   EXPECT_EQ(contents("b.fil"), "C");
   EXPECT_EQ(dry.rename(at("missing"), at("x")).error, ENOENT);
 
@@ -148,6 +148,30 @@ TEST_F(DryRunPlatformTest, CreationsDeletionsAndRenamesChangeOnlyTheOverlay) {
   EXPECT_EQ(onDisk(), before);
   EXPECT_TRUE(dir.exists("c.fil"));
   EXPECT_FALSE(dir.exists(".new"));
+}
+
+TEST_F(DryRunPlatformTest, ALinkGivesTheOneFileASecondNameInTheOverlay) {
+  dir.write("a.fil", "A");
+  dir.write("b.fil", "B");
+  std::string before = onDisk();
+
+  // A real file linked, then its first name unlinked: the move a file
+  // system without an exclusive rename makes.
+  EXPECT_EQ(dry.link(at("a.fil"), at("c.fil")).error, 0);
+  int fd = openFor("c.fil", O_WRONLY);
+  EXPECT_EQ(dry.pwrite(fd, "C", 1, 0).value, 1);
+  dry.close(fd);
+  EXPECT_EQ(contents("a.fil"), "C");  // the two names share the bytes
+  EXPECT_EQ(dry.unlink(at("a.fil")).error, 0);
+  EXPECT_EQ(contents("c.fil"), "C");
+
+  EXPECT_EQ(dry.link(at("c.fil"), at("b.fil")).error, EEXIST);
+  EXPECT_EQ(dry.link(at("a.fil"), at("d.fil")).error, ENOENT);
+  EXPECT_EQ(dry.link(at("missing"), at("d.fil")).error, ENOENT);
+  EXPECT_EQ(contents("b.fil"), "B");
+  EXPECT_EQ(listing().find("d.fil"), std::string::npos);
+
+  EXPECT_EQ(onDisk(), before);
 }
 
 TEST_F(DryRunPlatformTest, DescriptorsKeepTheirAccessAndRefusalsAreTheRealOnes) {
