@@ -1,5 +1,9 @@
 #include "failure/run_failure.h"
 
+#include <cerrno>
+
+#include "platform/refusal.h"
+
 namespace nightjob {
 
 std::string_view failureText(FailureNumber number) {
@@ -41,6 +45,15 @@ FailureLocation locationOf(std::string_view file, std::uint_least32_t line) {
   for (char character : file) mix(static_cast<unsigned char>(character));
   for (int shift = 0; shift < 32; shift += 8) mix(static_cast<unsigned char>((line >> shift) & 0xFF));
   return FailureLocation{static_cast<std::uint16_t>(hash >> 16), static_cast<std::uint16_t>(hash & 0xFFFF)};
+}
+
+RunFailure outOfMemory(const CallSite& site) {
+  return RunFailure(FailureNumber::OutOfMemory, site, {"memory", errorText(ENOMEM)});
+}
+
+std::string reasonOf(const RunFailure& failure) {
+  if (!failure.detail().reason.empty()) return failure.detail().reason;
+  return std::string(failureText(failure.number()));
 }
 
 }  // namespace nightjob

@@ -97,23 +97,53 @@ struct FailureDetail {
 // refusal to start), the dry run's copy of the roster (the backup a
 // failing copy command leaves) and the listing's look at the last run's
 // date (a daily2.fil it cannot read gives none).
+//
+// A refusal to start is the same failure in another form: a start-up step
+// raises it before the console exists, with nothing touched. It has no
+// number and no address, so no report; only its line for standard error
+// (after "nightjob: ") and its exit status.
 class RunFailure {
  public:
   RunFailure(FailureNumber number, const CallSite& site, FailureDetail detail = {})
       : number_(number), location_(locationOf(site)), detail_(std::move(detail)) {}
 
+  static RunFailure refusalToStart(std::string message, int status) { return RunFailure(std::move(message), status); }
+
   FailureNumber number() const { return number_; }
   FailureLocation location() const { return location_; }
   const FailureDetail& detail() const { return detail_; }
 
+  bool refusesStart() const { return refusalStatus_ != 0; }
+  // A refusal's line after "nightjob: ", and its exit status.
+  const std::string& refusalMessage() const { return detail_.reason; }
+  int refusalStatus() const { return refusalStatus_; }
+
  private:
+  // A refusal's number and location are never shown.
+  RunFailure(std::string message, int status)
+      : number_(FailureNumber::IllegalFunctionCall), detail_{{}, std::move(message)}, refusalStatus_(status) {}
+
   FailureNumber number_;
   FailureLocation location_;
   FailureDetail detail_;
+  int refusalStatus_ = 0;
 };
 
 [[noreturn]] inline void raiseFailure(FailureNumber number, const CallSite& site, FailureDetail detail = {}) {
   throw RunFailure(number, site, std::move(detail));
 }
+
+// Refuses the start: "nightjob: " and `message` on standard error, then
+// the exit status `status` (never 0).
+[[noreturn]] inline void raiseRefusal(std::string message, int status = 1) {
+  throw RunFailure::refusalToStart(std::move(message), status);
+}
+
+// The failure of a run that memory ran out for, located at `site`.
+RunFailure outOfMemory(const CallSite& site);
+
+// A failure's reason for a line on standard error: its detail's reason, or
+// the failure's text when it has none; a refusal's message.
+std::string reasonOf(const RunFailure& failure);
 
 }  // namespace nightjob

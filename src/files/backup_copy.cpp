@@ -88,7 +88,7 @@ void BackupCopy::place(Directory& directory, const CallSite& site) {
   bool replaces = old_.type == EntryType::Regular;
   // As the old backup was, where the process may give its owner; a first
   // one as cp would have made it.
-  if (replaces) copy_.giveOwner(old_.owner, old_.group);
+  if (replaces) (void)copy_.tryChown(old_.owner, old_.group);
   unsigned mode = replaces ? old_.mode : roster_.info.mode & 0777 & ~platform_.umask();
   SysResult chmodded = giveTemporaryMode(copy_, mode);
   if (chmodded.failed()) raiseRefused(transferFailure, backupName_, chmodded.error, site);

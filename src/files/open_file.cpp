@@ -41,7 +41,7 @@ SysResult OpenFile::tryStat(FileInfo& info) const { return platform().fstat(fd()
 
 SysResult OpenFile::tryChmod(unsigned mode) const { return platform().fchmod(fd(), mode); }
 
-void OpenFile::giveOwner(uid_t owner, gid_t group) const { platform().fchown(fd(), owner, group); }
+SysResult OpenFile::tryChown(uid_t owner, gid_t group) const { return platform().fchown(fd(), owner, group); }
 
 OpenFile openFile(Platform& platform, const std::string& name, int flags, unsigned mode, FailureTable table,
                   const CallSite& site) {

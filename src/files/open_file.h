@@ -54,9 +54,7 @@ class OpenFile {
   SysResult tryDataSync() const;  // fdatasync
   SysResult tryStat(FileInfo& info) const;
   SysResult tryChmod(unsigned mode) const;
-  // Gives the file that owner and group where the process may; otherwise
-  // it stays as it is.
-  void giveOwner(uid_t owner, gid_t group) const;
+  SysResult tryChown(uid_t owner, gid_t group) const;
 
  private:
   Platform& platform() const { return descriptor_.platform(); }

@@ -86,7 +86,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
   // The new file keeps the old one's owner where the process may give it
   // (a run as root over a game-owned directory); otherwise it is the runner's,
   // as any newly created file would be.
-  if (old) file.giveOwner(old->info.owner, old->info.group);
+  if (old) (void)file.tryChown(old->info.owner, old->info.group);
 
   channel_.hold(FileChannel::TextOutput{.file = std::move(file), .how = how});
 }

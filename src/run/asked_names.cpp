@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "files/letter_case.h"
+#include "files/run_files.h"
 #include "run/roster.h"
-#include "run/run_files.h"
 
 namespace nightjob {
 namespace {

@@ -37,9 +37,9 @@ LastOnVerdict lastOnEvaluation(const MonthTable& months, std::span<const char> l
                                const CallSite& site = CallSite::current());
 
 // Stage 2: builds the month table from today's date.
-void monthTableBuild(RunState& state, Services& services);
+void monthTableBuild(RunState& state, FileServices& services);
 
 // Stage 4: today's day number, from today's date without corrections.
-void todaysDayNumber(RunState& state, Services& services);
+void todaysDayNumber(RunState& state, FileServices& services);
 
 }  // namespace nightjob

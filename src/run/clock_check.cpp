@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "files/run_files.h"
 #include "files/text_file.h"
 #include "run/presence_probe.h"
-#include "run/run_files.h"
 #include "text/clock_text.h"
 #include "text/iso_date.h"
 
 namespace nightjob {
 
-std::optional<std::string> clockBehindLastRun(Services& services, std::string_view dateLine) {
+std::optional<std::string> clockBehindLastRun(FileServices& services, std::string_view dateLine) {
   // Compared as dates, not by the purge's day numbers: those count the
   // whole of a date's month, so by them the last of January lies after
   // the first of February. YYYY-MM-DD sorts as the dates do.
@@ -27,7 +27,7 @@ std::optional<std::string> clockBehindLastRun(Services& services, std::string_vi
          "); is the clock right? If it is, remove " + name + "\n";
 }
 
-std::optional<std::string> clockBehindLastRun(Services& services) {
+std::optional<std::string> clockBehindLastRun(FileServices& services) {
   // The listing is not about daily2.fil: one it cannot read has no date to
   // judge by, and the run itself reports it.
   Text dateLine;

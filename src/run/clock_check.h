@@ -17,10 +17,10 @@ namespace nightjob {
 // changes. None for any other first line: the default 01/01/1980 and
 // anything damaged are not used. A clock ahead cannot be told from a long
 // pause and is not looked for.
-std::optional<std::string> clockBehindLastRun(Services& services, std::string_view dateLine);
+std::optional<std::string> clockBehindLastRun(FileServices& services, std::string_view dateLine);
 
 // The same for --list, from the first line of daily2.fil read afresh; none
 // when there is no daily2.fil or it cannot be read.
-std::optional<std::string> clockBehindLastRun(Services& services);
+std::optional<std::string> clockBehindLastRun(FileServices& services);
 
 }  // namespace nightjob

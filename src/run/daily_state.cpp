@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "files/pattern_delete.h"
+#include "files/run_files.h"
 #include "run/presence_probe.h"
-#include "run/run_files.h"
 #include "text/clock_text.h"
 
 namespace nightjob {

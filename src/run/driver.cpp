@@ -9,12 +9,12 @@
 #include "run/daily_state.h"
 #include "run/failure_catch.h"
 #include "run/purge.h"
+#include "run/refusal_end.h"
 #include "run/roster.h"
 #include "run/run_end.h"
 #include "run/run_state.h"
-#include "run/standard_error.h"
-#include "run/start_refusal.h"
 #include "run/startup.h"
+#include "text/standard_error.h"
 
 namespace nightjob {
 
@@ -36,14 +36,20 @@ int maintenanceRun(Services& services) {
 int maintenanceRunIn(Platform& platform, const std::string& directory, DryRunRecord* dryRun) {
   nameTheDirectoryAs(directory);
   StartedRun start;
-  if (std::optional<StartRefusal> refusal = startUp(platform, directory, LOCK_EX, start)) {
-    return refuseToStart(platform, *refusal);
-  }
-  Services services(platform, *start.console, dryRun);
-  services.workingDirectory = start.directory;
-  services.command = start.command;
-  return endingAtFailure([&] { return maintenanceRun(services); },
-                         [&](const RunFailure& failure) { return failureEnd(services, failure); });
+  std::optional<Services> services;
+  return endingAtFailure(
+      [&] {
+        start = startUp(platform, directory, LOCK_EX);
+        services.emplace(platform, *start.console, dryRun);
+        services->command = start.directory.command();
+        services->workingDirectory = std::move(start.directory);
+        return maintenanceRun(*services);
+      },
+      [&](const RunFailure& failure) {
+        // Until start-up has made the console, a failure is a refusal to start.
+        if (!services || failure.refusesStart()) return refusalEnd(platform, failure);
+        return failureEnd(*services, failure);
+      });
 }
 
 }  // namespace nightjob

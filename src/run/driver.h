@@ -17,7 +17,8 @@ int maintenanceRun(Services& services);
 
 // The whole run in `directory` (the current one when empty): start-up
 // under the directory's exclusive lock, the maintenance run, and the
-// failure end when a service fails. In a dry run `platform` is the
+// failure end when a service fails (a refusal to start ends with its line
+// alone). In a dry run `platform` is the
 // DryRunPlatform whose record `dryRun` is. Gives the exit status.
 int maintenanceRunIn(Platform& platform, const std::string& directory, DryRunRecord* dryRun = nullptr);
 

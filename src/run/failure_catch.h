@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cerrno>
 #include <new>
 
 #include "failure/run_failure.h"
-#include "platform/refusal.h"
 
 namespace nightjob {
 
@@ -18,7 +16,7 @@ int endingAtFailure(Body&& body, End&& end, const CallSite& site = CallSite::cur
   } catch (const RunFailure& failure) {
     return end(failure);
   } catch (const std::bad_alloc&) {
-    return end(RunFailure(FailureNumber::OutOfMemory, site, {"memory", errorText(ENOMEM)}));
+    return end(outOfMemory(site));
   }
 }
 

@@ -5,38 +5,36 @@
 #include "run/failure_catch.h"
 #include "run/listing_json.h"
 #include "run/listing_text.h"
+#include "run/refusal_end.h"
 #include "run/roster_listing.h"
 #include "run/services.h"
-#include "run/standard_error.h"
-#include "run/start_refusal.h"
 #include "run/startup.h"
-#include "text/stream_console.h"
+#include "text/standard_error.h"
 #include "text/utf8_locale.h"
 
 namespace nightjob {
 
 int rosterListingRun(Platform& platform, const std::string& directory, bool json) {
   nameTheDirectoryAs(directory);
-  WorkingDirectory working;
-  if (std::optional<StartRefusal> refusal = startListing(platform, directory, working)) {
-    return refuseToStart(platform, *refusal);
-  }
-  // Never written to: the listing has no console lines.
-  StreamConsole console(platform);
-  Services services(platform, console);
-  services.workingDirectory = working;
+  std::optional<FileServices> services;
   // The lines are worked out (status 0) before the lock is released.
   std::string lines;
   int ended = endingAtFailure(
       [&] {
+        EnteredDirectory working = startListing(platform, directory);
+        services.emplace(platform);
+        services->workingDirectory = std::move(working);
         RunState state;
-        RosterListing listing = rosterListing(state, services);
+        RosterListing listing = rosterListing(state, *services);
         lines = json ? listingJson(listing) : listingText(listing, localeIsUtf8(platform));
         return 0;
       },
-      [&](const RunFailure& failure) { return listingFailureEnd(services, failure); });
+      [&](const RunFailure& failure) {
+        if (!services || failure.refusesStart()) return refusalEnd(platform, failure);
+        return listingFailureEnd(*services, failure);
+      });
   if (ended != 0) return ended;
-  closeWorkingDirectory(platform, services.workingDirectory);
+  services->workingDirectory.close();
   return writeStandardOutput(platform, lines, 0);
 }
 

@@ -8,7 +8,8 @@ namespace nightjob {
 
 // --list in `directory` (the current one when empty): the roster worked out
 // under the directory's shared lock, released before the first line is
-// written, as text or, with `json`, as JSON. Gives the exit status.
+// written, as text or, with `json`, as JSON; a refusal to start ends with
+// its line alone. Gives the exit status.
 int rosterListingRun(Platform& platform, const std::string& directory, bool json);
 
 }  // namespace nightjob

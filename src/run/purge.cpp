@@ -7,12 +7,12 @@
 #include "files/directory_flush.h"
 #include "files/letter_case.h"
 #include "files/pattern_delete.h"
+#include "files/run_files.h"
 #include "run/calendar.h"
 #include "run/dry_run_lines.h"
 #include "run/presence_probe.h"
 #include "run/removal_line.h"
 #include "run/roster.h"
-#include "run/run_files.h"
 #include "text/leading_number.h"
 #include "text/number_form.h"
 
@@ -32,7 +32,7 @@ void showRemoval(Console& console, const RosterRecord& record, float figure) {
 // rest next time; the directory is flushed before N_1.maz goes and once
 // all are gone, so that no delete is lost behind a later one.
 void deletePlayerFiles(Services& services, float slot) {
-  int directoryFd = services.workingDirectory.fd;
+  int directoryFd = services.workingDirectory.fd();
   auto flushBeforeProbed = [&] { flushDirectory(services.platform, directoryFd, CallSite::current()); };
   bool deleted = false;
   forPlayerFilePatterns(services.directory, slot, [&](const Text& pattern, const Text& probed) {
@@ -98,7 +98,7 @@ std::vector<std::string> unclaimedPlayerFiles(Directory& directory, const std::v
   return names;
 }
 
-void readInactivityLimit(RunState& state, Services& services) {
+void readInactivityLimit(RunState& state, FileServices& services) {
   TextFile& limitFile = services.textFile;
   limitFile.openForReading(kLimitFile);
   Text item = limitFile.readNumberItemAsRead();

@@ -36,7 +36,7 @@ void forPlayerFilePatterns(Directory& directory, float slot,
 std::vector<std::string> unclaimedPlayerFiles(Directory& directory, const std::vector<float>& vacantSlots);
 
 // The inactivity limit: the first number item of limit.fil.
-void readInactivityLimit(RunState& state, Services& services);
+void readInactivityLimit(RunState& state, FileServices& services);
 
 // Stage 6: reads the inactivity limit from limit.fil, then visits the 50
 // slots of user.maz in order, freeing those whose player was last on too

@@ -6,9 +6,9 @@
 
 #include "files/backup_copy.h"
 #include "files/data_file.h"
+#include "files/run_files.h"
 #include "files/shell_command.h"
 #include "run/presence_probe.h"
-#include "run/run_files.h"
 #include "text/clock_text.h"
 
 namespace nightjob {

@@ -6,15 +6,15 @@
 
 #include "files/letter_case.h"
 #include "files/refusal_failures.h"
+#include "files/run_files.h"
 #include "files/text_file.h"
 #include "run/calendar.h"
 #include "run/clock_check.h"
 #include "run/purge.h"
 #include "run/roster.h"
 #include "run/run_end.h"
-#include "run/run_files.h"
-#include "run/standard_error.h"
 #include "text/clock_text.h"
+#include "text/standard_error.h"
 
 namespace nightjob {
 namespace {
@@ -46,7 +46,7 @@ std::string withoutTrailingBlanks(std::string text) {
   return text;
 }
 
-ListedSlot listedSlot(const RunState& state, Services& services, float slot) {
+ListedSlot listedSlot(const RunState& state, FileServices& services, float slot) {
   const RosterRecord& record = state.record;
   SlotVerdict verdict = judgeSlot(state, record);
   return ListedSlot{
@@ -68,7 +68,7 @@ int RosterListing::removed() const {
   return static_cast<int>(std::count_if(slots.begin(), slots.end(), [](const ListedSlot& s) { return s.removed; }));
 }
 
-RosterListing rosterListing(RunState& state, Services& services) {
+RosterListing rosterListing(RunState& state, FileServices& services) {
   // Told, and the roster shown all the same, judged against today.
   if (std::optional<std::string> behind = clockBehindLastRun(services)) {
     writeOnStandardError(services.platform, *behind, LinePriority::Warning);
@@ -99,11 +99,11 @@ RosterListing rosterListing(RunState& state, Services& services) {
   return listing;
 }
 
-int listingFailureEnd(Services& services, const RunFailure& failure) {
+int listingFailureEnd(FileServices& services, const RunFailure& failure) {
   // Named before the channel closes: a number read names the file it was in.
   std::string line = failureLine(failure, services.channel);
   closeChannelAtEnd(services.platform, services.channel);
-  closeWorkingDirectory(services.platform, services.workingDirectory);
+  services.workingDirectory.close();
   writeOnStandardError(services.platform, line, LinePriority::Failure);
   return 1;
 }

@@ -42,12 +42,12 @@ struct RosterListing {
 // limit.fil and user.maz are only read (a missing one is a failure, never
 // created), no player file is deleted. A daily2.fil whose first line dates
 // the last run after today is said on standard error first.
-RosterListing rosterListing(RunState& state, Services& services);
+RosterListing rosterListing(RunState& state, FileServices& services);
 
 // The end of a listing that failed: every file closed and the directory's
 // lock released, then only "nightjob: NAME: REASON" on standard error (the
 // failure's own detail; else the file open on the channel and the failure's
 // text). No report and no key prompt. Gives the exit status 1.
-int listingFailureEnd(Services& services, const RunFailure& failure);
+int listingFailureEnd(FileServices& services, const RunFailure& failure);
 
 }  // namespace nightjob

@@ -4,10 +4,9 @@
 #include <string_view>
 
 #include "files/text_file.h"
-#include "platform/refusal.h"
 #include "run/dry_run_lines.h"
-#include "run/start_refusal.h"
 #include "text/escaped_bytes.h"
+#include "text/standard_error.h"
 
 namespace nightjob {
 namespace {
@@ -17,7 +16,7 @@ namespace {
 int statusAfterConsole(Services& services, int status) {
   int lost = services.console.lostOutput();
   if (lost == 0) return status;
-  sayOnStandardError(services.platform, "standard output: " + errorText(lost) + "; console lines were lost");
+  sayConsoleLinesLost(services.platform, lost);
   return 1;
 }
 
@@ -50,7 +49,7 @@ std::string failureReportText(const RunFailure& failure) {
 int runEnd(Services& services) {
   if (services.dryRun != nullptr) services.dryRunLines.showEnd(services.platform, services.console);
   closeChannelAtEnd(services.platform, services.channel);
-  closeWorkingDirectory(services.platform, services.workingDirectory);
+  services.workingDirectory.close();
   services.console.restore();
   services.operatorLines.writeHeld();
   return statusAfterConsole(services, 0);
@@ -59,7 +58,7 @@ int runEnd(Services& services) {
 int stoppedRunEnd(Services& services, const std::string& line) {
   services.operatorLines.say(line);
   closeChannelAtEnd(services.platform, services.channel);
-  closeWorkingDirectory(services.platform, services.workingDirectory);
+  services.workingDirectory.close();
   services.console.restore();
   services.operatorLines.writeHeld();
   return statusAfterConsole(services, 1);
@@ -69,7 +68,7 @@ int failureEnd(Services& services, const RunFailure& failure) {
   services.console.writeReport("\r\n" + failureReportText(failure) + "\r\n");
   services.operatorLines.say(failureLine(failure, services.channel));
   closeChannelAtEnd(services.platform, services.channel);
-  closeWorkingDirectory(services.platform, services.workingDirectory);
+  services.workingDirectory.close();
   services.console.keyPrompt();
   services.console.restore();
   services.operatorLines.writeHeld();

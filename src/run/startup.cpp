@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "files/checked_walk.h"
+#include "files/clock_at_start.h"
+#include "files/directory_lock.h"
+#include "files/owners_identity.h"
 #include "files/replacement.h"
-#include "run/clock_at_start.h"
-#include "run/command_environment.h"
-#include "run/directory_lock.h"
-#include "run/identity.h"
-#include "run/run_files.h"
+#include "files/run_files.h"
 #include "text/screen_console.h"
 #include "text/stream_console.h"
 
@@ -48,32 +48,26 @@ std::unique_ptr<Console> startConsole(Platform& platform, TerminalInput terminal
   return screen;
 }
 
-std::optional<StartRefusal> startUp(Platform& platform, const std::string& directory, int lockOperation,
-                                    StartedRun& run) {
+StartedRun startUp(Platform& platform, const std::string& directory, int lockOperation) {
   catchTerminatingSignals(platform);
-  if (auto refusal = enterDirectory(platform, directory)) return refusal;
-  if (auto refusal = openWorkingDirectory(platform, run.directory)) return refusal;
+  enterDirectory(platform, directory);
+  StartedRun run{openWorkingDirectory(platform), nullptr};
   TerminalInput terminalInput = openOutputTerminal(platform);
-  bool root = platform.effectiveUser() == 0;
-  Account owner;
-  if (auto refusal = takeDirectoryOwnersIdentity(platform, run.directory, RootsFiles::HandedOver, &owner))
-    return refusal;
-  // The owner may trace and signal what the run starts from now on.
-  if (root && platform.effectiveUser() != 0)
-    run.command = {CommandStreams::Relayed, ownersCommandEnvironment(owner, platform.environment())};
-  if (auto refusal = lockDirectory(platform, run.directory.fd, lockOperation)) return refusal;
-  if (auto refusal = checkClockReadable(platform)) return refusal;
+  takeDirectoryOwnersIdentity(platform, run.directory, RootsFiles::HandedOver);
+  lockDirectory(platform, run.directory, lockOperation);
+  checkClockReadable(platform);
   for (std::string_view replaced : {kDailyFile, kRosterFile, kBackupFile}) removeLeftoverTemporary(platform, replaced);
   run.console = startConsole(platform, std::move(terminalInput));
-  return std::nullopt;
+  return run;
 }
 
-std::optional<StartRefusal> startListing(Platform& platform, const std::string& directory, WorkingDirectory& working) {
-  if (auto refusal = enterDirectory(platform, directory)) return refusal;
-  if (auto refusal = openWorkingDirectory(platform, working)) return refusal;
-  if (auto refusal = takeDirectoryOwnersIdentity(platform, working, RootsFiles::Kept)) return refusal;
-  if (auto refusal = lockDirectory(platform, working.fd, LOCK_SH)) return refusal;
-  return checkClockReadable(platform);
+EnteredDirectory startListing(Platform& platform, const std::string& directory) {
+  enterDirectory(platform, directory);
+  EnteredDirectory working = openWorkingDirectory(platform);
+  takeDirectoryOwnersIdentity(platform, working, RootsFiles::Kept);
+  lockDirectory(platform, working, LOCK_SH);
+  checkClockReadable(platform);
+  return working;
 }
 
 }  // namespace nightjob

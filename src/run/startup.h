@@ -1,23 +1,19 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "files/shell_command.h"
+#include "files/entered_directory.h"
 #include "platform/platform.h"
-#include "run/start_refusal.h"
-#include "run/working_directory.h"
 #include "text/console.h"
 
 namespace nightjob {
 
-// What start-up leaves for the run: its directory, open and locked, the
-// console, and what the shell command may hold of the run's.
+// What start-up leaves for the run: its directory, open and locked (with
+// what the shell command may hold of the run's), and the console.
 struct StartedRun {
-  WorkingDirectory directory;
+  EnteredDirectory directory;
   std::unique_ptr<Console> console;
-  CommandHolding command;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT put the terminal of the console
@@ -34,16 +30,17 @@ std::unique_ptr<Console> startConsole(Platform& platform, TerminalInput terminal
 // `directory` (-C's; none when empty); "." opened and examined; the terminal of standard output opened for reading,
 // before any change of identity; root's hand-over and change to the directory owner's identity, after which the
 // command's streams are relayed and its environment is its own; the directory locked
-// with `lockOperation`; the clock read once; then the console attachment and the console. Gives the refusal of the step
-// that stops the run instead, with nothing touched. On POSIX the version, memory and trap checks have no counterpart.
-std::optional<StartRefusal> startUp(Platform& platform, const std::string& directory, int lockOperation,
-                                    StartedRun& run);
+// with `lockOperation`; the clock read once; then the console attachment and the console. The step that stops the
+// run raises its refusal to start instead, with nothing touched. On POSIX the version, memory and trap checks have
+// no counterpart.
+StartedRun startUp(Platform& platform, const std::string& directory, int lockOperation);
 
 // The start of --list, which changes nothing: the change into
 // `directory`, "." opened and examined, the directory owner's identity
 // taken (root's files keep their owner), the directory locked shared, the
 // clock read once. No
 // signal is caught and no console started: the listing draws no screen.
-std::optional<StartRefusal> startListing(Platform& platform, const std::string& directory, WorkingDirectory& working);
+// The step that stops it raises its refusal to start.
+EnteredDirectory startListing(Platform& platform, const std::string& directory);
 
 }  // namespace nightjob

@@ -29,4 +29,17 @@ std::optional<FailureNumber> failureNumberOf(Call&& call) {
   return std::nullopt;
 }
 
+// The refusal to start a call raises; none when it completes. A failure
+// that is no refusal passes through.
+template <typename Call>
+std::optional<RunFailure> refusalRaisedBy(Call&& call) {
+  try {
+    call();
+  } catch (const RunFailure& failure) {
+    if (!failure.refusesStart()) throw;
+    return failure;
+  }
+  return std::nullopt;
+}
+
 }  // namespace nightjob::testing

@@ -133,7 +133,7 @@ TEST_F(OpenFileTest, TheTryFormsGiveTheRefusalAndRaiseNothing) {
   platform.failCall("fdatasync", ENOSPC);
   EXPECT_EQ(file.tryDataSync().error, ENOSPC);
   platform.failCall("fchown", EPERM);
-  file.giveOwner(0, 0);
+  EXPECT_EQ(file.tryChown(0, 0).error, EPERM);
   EXPECT_TRUE(file.isOpen());
 }
 

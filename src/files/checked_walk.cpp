@@ -1,4 +1,4 @@
-#include "run/link_checked_walk.h"
+#include "files/checked_walk.h"
 
 #include <fcntl.h>
 
@@ -8,13 +8,18 @@
 #include <string_view>
 #include <utility>
 
+#include "failure/run_failure.h"
+#include "files/fuse_mount.h"
 #include "files/open_file.h"
+#include "files/user_names.h"
 #include "platform/refusal.h"
-#include "run/fuse_mount.h"
-#include "run/user_names.h"
+#include "text/escaped_bytes.h"
 
 namespace nightjob {
 namespace {
+
+// The exit status of a -C directory that cannot be entered, as of a usage error.
+constexpr int kDirectoryNotEntered = 2;
 
 // More links than this on one walk is ELOOP, as the kernel bounds its own.
 constexpr int kMostLinks = 40;
@@ -31,17 +36,17 @@ bool isRootsOwnLink(const FileInfo& link, const FileInfo& holder) {
 
 class CheckedWalk {
  public:
-  explicit CheckedWalk(Platform& platform) : platform_(platform) {}
+  CheckedWalk(Platform& platform, const std::string& walked) : platform_(platform), walked_(walked) {}
 
   // Opens the directory that `path` leads to from the directory open on
-  // `from` (from "/" when `path` is absolute); none once the reason is set.
+  // `from` (from "/" when `path` is absolute).
   OpenFile open(int from, std::string_view path) {
     SysResult start =
         path.starts_with('/') ? platform_.open("/", kDirectoryFlags, 0) : platform_.openAt(from, ".", kDirectoryFlags);
-    if (start.failed()) return stopped(start.error);
-    OpenFile current(platform_, static_cast<int>(start.value));
+    if (start.failed()) stopped(start.error);
+    OpenFile current(platform_, start.descriptor());
     std::size_t at = 0;
-    while (current.isOpen() && at < path.size()) {
+    while (at < path.size()) {
       std::size_t end = path.find('/', at);
       if (end == std::string_view::npos) end = path.size();
       std::string name(path.substr(at, end - at));
@@ -51,7 +56,10 @@ class CheckedWalk {
     return current;
   }
 
-  const std::string& reason() const { return reason_; }
+  // Refuses the start for `reason`, naming the path walked.
+  [[noreturn]] void refuse(const std::string& reason) const {
+    raiseRefusal(escapedBytes(walked_) + ": " + reason, kDirectoryNotEntered);
+  }
 
  private:
   // From the directory open as `current`, which is closed once the next
@@ -59,10 +67,10 @@ class CheckedWalk {
   // cppcheck-suppress passedByValue ; taken, to be closed on the way out
   OpenFile step(OpenFile current, const std::string& name) {
     SysResult opened = platform_.openAt(current.fd(), name, kDirectoryFlags);
-    if (!opened.failed()) return OpenFile(platform_, static_cast<int>(opened.value));
+    if (!opened.failed()) return OpenFile(platform_, opened.descriptor());
     // A link is refused as "not a directory" too: asked what it is.
     if (opened.error == ENOTDIR || opened.error == ELOOP) return throughLink(current.fd(), name, opened.error);
-    return stopped(opened.error);
+    stopped(opened.error);
   }
 
   // Follows the entry `name` of the directory open on `current` when it is
@@ -71,69 +79,66 @@ class CheckedWalk {
     FileInfo link;
     std::string target;
     for (;;) {
-      if (--linksLeft_ < 0) return stopped(ELOOP);
+      if (--linksLeft_ < 0) stopped(ELOOP);
       SysResult looked = platform_.lstatAt(current, name, link);
-      if (looked.failed()) return stopped(looked.error);
-      if (link.type != EntryType::SymbolicLink) return stopped(refused);
+      if (looked.failed()) stopped(looked.error);
+      if (link.type != EntryType::SymbolicLink) stopped(refused);
       SysResult read = platform_.readLinkAt(current, name, target);
-      if (read.failed()) return stopped(read.error);
+      if (read.failed()) stopped(read.error);
       // A link's text never changes, so the same link before and after the
       // read is the owner of the text read; a link renamed over it
       // meanwhile is asked again.
       FileInfo after;
       looked = platform_.lstatAt(current, name, after);
-      if (looked.failed()) return stopped(looked.error);
+      if (looked.failed()) stopped(looked.error);
       if (after.device == link.device && after.inode == link.inode && after.owner == link.owner) break;
     }
     FileInfo holder;
     SysResult held = platform_.fstat(current, holder);
-    if (held.failed()) return stopped(held.error);
+    if (held.failed()) stopped(held.error);
     // On a FUSE mount of a user, every owner shown is that user's word: a
     // link there is that user's, whatever owner it shows.
     std::string unknown;
     std::optional<uid_t> word = ownersWordOf(platform_, current, holder.device, unknown);
-    if (!word) {
-      reason_ = unknown;
-      return {};
-    }
+    if (!word) refuse(unknown);
     if (*word != 0) link.owner = holder.owner = *word;
     bool rootsOwn = isRootsOwnLink(link, holder);
     OpenFile led = open(current, target);
-    if (!led.isOpen()) return led;
     FileInfo directory;
-    SysResult examined = platform_.fstat(led.fd(), directory);
+    SysResult examined = led.tryStat(directory);
     // Any other link is followed only into a directory of its own owner. A
     // root-owned link that is not root's own (a hard link of one, planted
     // where a user may write) is followed nowhere: root's directories are
     // just where such a user must not send root.
     if (!examined.failed() && (rootsOwn || (link.owner != 0 && link.owner == directory.owner))) return led;
     (void)led.close();
-    if (examined.failed()) return stopped(examined.error);
-    reason_ = "a link of " + userText(platform_, link.owner) + " leads to a directory of " +
-              userText(platform_, directory.owner);
-    return {};
+    if (examined.failed()) stopped(examined.error);
+    refuse("a link of " + userText(platform_, link.owner) + " leads to a directory of " +
+           userText(platform_, directory.owner));
   }
 
-  OpenFile stopped(int error) {
-    reason_ = errorText(error);
-    return {};
-  }
+  [[noreturn]] void stopped(int error) const { refuse(errorText(error)); }
 
   Platform& platform_;
+  const std::string& walked_;
   int linksLeft_ = kMostLinks;
-  std::string reason_;
 };
 
 }  // namespace
 
-std::optional<std::string> enterThroughCheckedLinks(Platform& platform, const std::string& path) {
-  CheckedWalk walk(platform);
+void enterThroughCheckedLinks(Platform& platform, const std::string& path) {
+  CheckedWalk walk(platform, path);
   OpenFile directory = walk.open(AT_FDCWD, path);
-  if (!directory.isOpen()) return walk.reason();
   SysResult entered = platform.changeDirectoryTo(directory.fd());
   (void)directory.close();
-  if (entered.failed()) return errorText(entered.error);
-  return std::nullopt;
+  if (entered.failed()) walk.refuse(errorText(entered.error));
+}
+
+void enterDirectory(Platform& platform, const std::string& path) {
+  if (path.empty()) return;
+  if (platform.effectiveUser() == 0) return enterThroughCheckedLinks(platform, path);
+  SysResult entered = platform.changeDirectory(path);
+  if (entered.failed()) raiseRefusal(escapedBytes(path) + ": " + errorText(entered.error), kDirectoryNotEntered);
 }
 
 }  // namespace nightjob

@@ -1,4 +1,4 @@
-#include "run/command_environment.h"
+#include "files/command_environment.h"
 
 #include <string_view>
 

@@ -1,10 +1,11 @@
-#include "run/directory_lock.h"
+#include "files/directory_lock.h"
 
 #include <sys/file.h>
 
 #include <cerrno>
 
 #include "platform/refusal.h"
+#include "text/standard_error.h"
 
 namespace nightjob {
 namespace {
@@ -14,13 +15,12 @@ constexpr int kDirectoryBusy = 75;
 
 }  // namespace
 
-std::optional<StartRefusal> lockDirectory(Platform& platform, int directoryFd, int operation) {
-  SysResult locked = platform.flock(directoryFd, operation | LOCK_NB);
-  if (!locked.failed()) return std::nullopt;
-  if (locked.error == EWOULDBLOCK) return StartRefusal{"another run is working in this directory", kDirectoryBusy};
+void lockDirectory(Platform& platform, const EnteredDirectory& directory, int operation) {
+  SysResult locked = platform.flock(directory.fd(), operation | LOCK_NB);
+  if (!locked.failed()) return;
+  if (locked.error == EWOULDBLOCK) raiseRefusal("another run is working in this directory", kDirectoryBusy);
   warnOnStandardError(platform,
                       "cannot lock this directory (" + errorText(locked.error) + "); going on without the lock");
-  return std::nullopt;
 }
 
 }  // namespace nightjob

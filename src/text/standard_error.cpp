@@ -1,4 +1,4 @@
-#include "run/standard_error.h"
+#include "text/standard_error.h"
 
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/environment_value.h"
+#include "platform/refusal.h"
 #include "platform/write_all.h"
 #include "text/escaped_bytes.h"
 
@@ -38,6 +39,13 @@ bool standardErrorIsTheJournal(Platform& platform) {
   return !platform.fstat(STDERR_FILENO, error).failed() && namesFile(*stream, error);
 }
 
+std::string lineOf(std::string_view message) {
+  std::string line = "nightjob: ";
+  line += message;
+  line += '\n';
+  return line;
+}
+
 }  // namespace
 
 void nameTheDirectoryAs(const std::string& given) { directoryAsGiven() = escapedBytes(given); }
@@ -52,6 +60,25 @@ void writeOnStandardError(Platform& platform, std::string_view line, LinePriorit
   }
   written += line;
   (void)writeAll(platform, STDERR_FILENO, written);
+}
+
+void sayOnStandardError(Platform& platform, std::string_view message) {
+  writeOnStandardError(platform, lineOf(message), LinePriority::Failure);
+}
+
+void warnOnStandardError(Platform& platform, std::string_view message) {
+  writeOnStandardError(platform, lineOf(message), LinePriority::Warning);
+}
+
+int writeStandardOutput(Platform& platform, std::string_view text, int status) {
+  int error = writeAll(platform, STDOUT_FILENO, text);
+  if (error == 0) return status;
+  sayOnStandardError(platform, "standard output: " + errorText(error));
+  return 1;
+}
+
+void sayConsoleLinesLost(Platform& platform, int error) {
+  sayOnStandardError(platform, "standard output: " + errorText(error) + "; console lines were lost");
 }
 
 }  // namespace nightjob

@@ -1,4 +1,4 @@
-#include "run/link_checked_walk.h"
+#include "files/checked_walk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "failure_of.h"
 #include "fake_platform.h"
 #include "in_directory.h"
 #include "temp_dir.h"
@@ -58,8 +59,11 @@ TEST(LinkCheckedWalk, ALinkRenamedOverTheOneLookedAtIsJudgedByItsOwnOwner) {
 
   InDirectory restored{home.path()};
   SwappingPlatform platform("game", home / ".swap", home / "game");
-  std::optional<std::string> reason = enterThroughCheckedLinks(platform, (home / "game").string());
-  EXPECT_EQ(reason, "a link of uid 65534 (nobody) leads to a directory of uid 1 (daemon)");
+  const std::string path = (home / "game").string();
+  std::optional<RunFailure> refusal = refusalRaisedBy([&] { enterThroughCheckedLinks(platform, path); });
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->refusalMessage(), path + ": a link of uid 65534 (nobody) leads to a directory of uid 1 (daemon)");
+  EXPECT_EQ(refusal->refusalStatus(), 2);
   EXPECT_EQ(std::filesystem::current_path(), home.path());
 }
 
@@ -101,7 +105,10 @@ TEST(LinkCheckedWalk, ALinkOnAUsersFuseMountIsThatUsersWhateverOwnerItShows) {
     SCOPED_TRACE(c.table);
     InDirectory restored{rootsLinks.path()};
     UsersMountPlatform platform(c.table);
-    EXPECT_EQ(enterThroughCheckedLinks(platform, (rootsLinks / "game").string()), c.reason);
+    const std::string path = (rootsLinks / "game").string();
+    std::optional<RunFailure> refusal = refusalRaisedBy([&] { enterThroughCheckedLinks(platform, path); });
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->refusalMessage(), path + ": " + c.reason);
     EXPECT_EQ(std::filesystem::current_path(), rootsLinks.path());
   }
 }

@@ -1,4 +1,4 @@
-#include "run/user_names.h"
+#include "files/user_names.h"
 
 namespace nightjob {
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <optional>
-
 #include "platform/platform.h"
-#include "run/start_refusal.h"
 
 namespace nightjob {
 
@@ -11,6 +8,6 @@ namespace nightjob {
 // read (on a 32-bit system, one past 2038 without 64-bit time; a time the
 // calendar cannot hold) refuses the start rather than date the night
 // 1970 and judge every player against that.
-std::optional<StartRefusal> checkClockReadable(Platform& platform);
+void checkClockReadable(Platform& platform);
 
 }  // namespace nightjob

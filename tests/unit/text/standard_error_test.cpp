@@ -1,4 +1,4 @@
-#include "run/standard_error.h"
+#include "text/standard_error.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

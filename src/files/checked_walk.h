@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -16,12 +15,19 @@ namespace nightjob {
 // a directory that only root may write) or when its owner, not root, also
 // owns the directory it leads to; each link of a chain is judged on its
 // own, its text walked the same way. A link on a FUSE file system that a
-// user mounted is that user's, whatever owner it shows. Gives the
-// reason when it cannot be entered: the system's text of the refused call
+// user mounted is that user's, whatever owner it shows. When it cannot be
+// entered, refuses the start with "PATH: REASON" and the exit status of
+// a usage error, nothing touched: the system's text of the refused call
 // (as chdir would give it), "a link of uid U (NAME) leads to a directory
 // of uid V (NAME)", each uid with its account's name where one has it, or
 // why the user who mounted a link's FUSE file system cannot be told (see
-// ownersWordOf); nothing is touched then.
-std::optional<std::string> enterThroughCheckedLinks(Platform& platform, const std::string& path);
+// ownersWordOf).
+void enterThroughCheckedLinks(Platform& platform, const std::string& path);
+
+// Makes `path` (-C's directory) the current directory; nothing to do when
+// it is empty. Root enters it through checked links only, any other user
+// by chdir. Refuses the start with "PATH: REASON" and the exit status 2
+// when it cannot be entered.
+void enterDirectory(Platform& platform, const std::string& path);
 
 }  // namespace nightjob

@@ -25,4 +25,20 @@ void nameTheDirectoryAs(const std::string& given);
 // nothing left to tell it to.
 void writeOnStandardError(Platform& platform, std::string_view line, LinePriority priority);
 
+// Writes "nightjob: ", the message and a line end on standard error: a
+// failure or a refusal to start.
+void sayOnStandardError(Platform& platform, std::string_view message);
+
+// The same for a warning: the run goes on.
+void warnOnStandardError(Platform& platform, std::string_view message);
+
+// Writes `text` on standard output and gives `status`; when it cannot be
+// written (a full disk, a reader that went away), says
+// "nightjob: standard output: REASON" on standard error and gives 1.
+int writeStandardOutput(Platform& platform, std::string_view text, int status);
+
+// Says "nightjob: standard output: REASON; console lines were lost" for
+// the refusal `error` that a redirected console's output met.
+void sayConsoleLinesLost(Platform& platform, int error);
+
 }  // namespace nightjob

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/standard_error.h"
+#include "text/standard_error.h"
 
 namespace nightjob {
 

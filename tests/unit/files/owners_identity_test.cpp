@@ -1,4 +1,4 @@
-#include "run/identity.h"
+#include "files/owners_identity.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "fake_platform.h"
 #include "in_directory.h"
 #include "temp_dir.h"
@@ -70,18 +71,15 @@ class HandOver : public ::testing::Test {
   }
 
   // The directory as start-up opened it, as the owner's.
-  std::optional<StartRefusal> takeIdentity() {
-    working.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    EXPECT_FALSE(posixPlatform().fstat(working.fd, working.info).failed());
-    working.info.owner = kOwner;
-    working.info.group = kGroup;
-    std::optional<StartRefusal> refusal = takeDirectoryOwnersIdentity(platform, working, RootsFiles::HandedOver);
-    ::close(working.fd);
-    working.fd = -1;
-    return refusal;
+  std::optional<RunFailure> takeIdentity() {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FileInfo info;
+    EXPECT_FALSE(posixPlatform().fstat(fd, info).failed());
+    info.owner = kOwner;
+    info.group = kGroup;
+    EnteredDirectory working(OpenFile(posixPlatform(), fd), info);
+    return refusalRaisedBy([&] { takeDirectoryOwnersIdentity(platform, working, RootsFiles::HandedOver); });
   }
-
-  WorkingDirectory working;
 
   TempDir dir;
   InDirectory inside{dir.path()};

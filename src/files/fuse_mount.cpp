@@ -1,4 +1,4 @@
-#include "run/fuse_mount.h"
+#include "files/fuse_mount.h"
 
 #include <sys/sysmacros.h>
 

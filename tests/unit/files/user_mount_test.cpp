@@ -12,8 +12,9 @@
 #include <string>
 #include <utility>
 
+#include "failure_of.h"
 #include "fake_platform.h"
-#include "run/identity.h"
+#include "files/owners_identity.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
@@ -96,21 +97,22 @@ TEST(UsersOwnMount, RootRefusesAFuseMountOfAnotherUserOrOneTheTableCannotTell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MountedPlatform platform(c.fuse, c.table, c.error);
-    WorkingDirectory working;
-    working.fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(working.fd, 0);
-    working.info.type = EntryType::Directory;
-    working.info.owner = c.owner;
-    working.info.mode = 0755;
-    working.info.device = makedev(0, 51);
-    std::optional<StartRefusal> refusal = takeDirectoryOwnersIdentity(platform, working, RootsFiles::Kept);
-    ::close(working.fd);
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    FileInfo info;
+    info.type = EntryType::Directory;
+    info.owner = c.owner;
+    info.mode = 0755;
+    info.device = makedev(0, 51);
+    EnteredDirectory working(OpenFile(posixPlatform(), fd), info);
+    std::optional<RunFailure> refusal =
+        refusalRaisedBy([&] { takeDirectoryOwnersIdentity(platform, working, RootsFiles::Kept); });
     if (c.refusal) {
       ASSERT_TRUE(refusal.has_value());
-      EXPECT_EQ(refusal->message, *c.refusal);
-      EXPECT_EQ(refusal->status, 1);
+      EXPECT_EQ(refusal->refusalMessage(), *c.refusal);
+      EXPECT_EQ(refusal->refusalStatus(), 1);
     } else {
-      EXPECT_FALSE(refusal.has_value()) << refusal->message;
+      EXPECT_FALSE(refusal.has_value()) << refusal->refusalMessage();
     }
     EXPECT_EQ(platform.tableReads, c.fuse ? 1 : 0);
   }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <optional>
-
+#include "files/entered_directory.h"
 #include "platform/platform.h"
-#include "run/start_refusal.h"
-#include "run/working_directory.h"
 
 namespace nightjob {
 
@@ -15,14 +12,14 @@ namespace nightjob {
 // link, never reached through a link) to the directory's owner and group,
 // then takes the identity of the owner's account (its groups, its own
 // group, its uid), so the run acts with that user's rights and what it
-// creates belongs to the game. An owner that no account has is refused
+// creates belongs to the game, and the directory holds the shell command as
+// relayed, in the owner's environment. An owner that no account has is refused
 // before anything is touched. Root in a root-owned directory that group or
 // others may write refuses. Any other user, and root in a directory that
 // only root may write, go on as they are. With RootsFiles::Kept (--list,
-// which changes nothing) no owner is changed: the identity alone is taken.
-// The account whose identity was taken goes to `taken` when that is given.
+// which changes nothing) no owner is changed: the identity alone is taken,
+// and no command is held. Each refusal refuses the start (exit status 1).
 enum class RootsFiles { HandedOver, Kept };
-std::optional<StartRefusal> takeDirectoryOwnersIdentity(Platform& platform, const WorkingDirectory& working,
-                                                        RootsFiles rootsFiles, Account* taken = nullptr);
+void takeDirectoryOwnersIdentity(Platform& platform, EnteredDirectory& directory, RootsFiles rootsFiles);
 
 }  // namespace nightjob

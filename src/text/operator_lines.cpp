@@ -1,4 +1,4 @@
-#include "run/operator_lines.h"
+#include "text/operator_lines.h"
 
 #include <unistd.h>
 
