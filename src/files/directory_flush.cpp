@@ -6,12 +6,19 @@
 
 namespace nightjob {
 
-void flushDirectory(Platform& platform, int fd, const CallSite& site) {
-  SysResult synced = platform.fsync(fd);
+namespace {
+
+void requireFlushed(SysResult synced, const CallSite& site) {
   // EINVAL: the file system keeps no directory to flush.
   if (synced.failed() && synced.error != EINVAL) {
     raiseRefused(transferFailure, ".", synced.error, site);
   }
 }
+
+}  // namespace
+
+void flushDirectory(Platform& platform, int fd, const CallSite& site) { requireFlushed(platform.fsync(fd), site); }
+
+void flushDirectory(const OpenFile& directory, const CallSite& site) { requireFlushed(directory.trySync(), site); }
 
 }  // namespace nightjob

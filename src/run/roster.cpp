@@ -80,7 +80,7 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   CallSite openSite = CallSite::current();
   OpenDataFile rosterFile = openDataFileToRead(services.platform, roster.name, openSite);
   requireWholeRoster(rosterFile.info.size, roster.name, openSite);
-  BackupCopy newBackup(services.platform, roster.name, std::move(rosterFile), backupName, CallSite::current());
+  BackupCopy newBackup(services.platform, std::move(rosterFile), backupName, CallSite::current());
   std::size_t dropped =
       runShellCommand(services.platform, services.console, directory, copy, services.command, newBackup.descriptors());
   if (dropped > 0) services.operatorLines.warn(droppedOutputLine(dropped));
