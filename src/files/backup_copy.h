@@ -32,8 +32,7 @@ class BackupCopy {
   // failure of opening or creating a record file (an access error, for a
   // read-only backup or a directory that takes no new entry), naming the
   // backup.
-  BackupCopy(Platform& platform, std::string rosterName, OpenDataFile roster, std::string backupName,
-             const CallSite& site);
+  BackupCopy(Platform& platform, OpenDataFile roster, std::string backupName, const CallSite& site);
   ~BackupCopy();
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;
@@ -57,7 +56,6 @@ class BackupCopy {
 
  private:
   Platform& platform_;
-  std::string rosterName_;
   OpenDataFile roster_;
   std::string backupName_;
   std::string temporary_;

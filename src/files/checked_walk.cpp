@@ -44,7 +44,7 @@ class CheckedWalk {
     SysResult start =
         path.starts_with('/') ? platform_.open("/", kDirectoryFlags, 0) : platform_.openAt(from, ".", kDirectoryFlags);
     if (start.failed()) stopped(start.error);
-    OpenFile current(platform_, static_cast<int>(start.value));
+    OpenFile current(platform_, start.descriptor());
     std::size_t at = 0;
     while (at < path.size()) {
       std::size_t end = path.find('/', at);
@@ -64,9 +64,10 @@ class CheckedWalk {
  private:
   // From the directory open as `current`, which is closed once the next
   // one is open, into its entry `name`.
+  // cppcheck-suppress passedByValue ; taken, to be closed on the way out
   OpenFile step(OpenFile current, const std::string& name) {
     SysResult opened = platform_.openAt(current.fd(), name, kDirectoryFlags);
-    if (!opened.failed()) return OpenFile(platform_, static_cast<int>(opened.value));
+    if (!opened.failed()) return OpenFile(platform_, opened.descriptor());
     // A link is refused as "not a directory" too: asked what it is.
     if (opened.error == ENOTDIR || opened.error == ELOOP) return throughLink(current.fd(), name, opened.error);
     stopped(opened.error);
@@ -104,7 +105,7 @@ class CheckedWalk {
     bool rootsOwn = isRootsOwnLink(link, holder);
     OpenFile led = open(current, target);
     FileInfo directory;
-    SysResult examined = platform_.fstat(led.fd(), directory);
+    SysResult examined = led.tryStat(directory);
     // Any other link is followed only into a directory of its own owner. A
     // root-owned link that is not root's own (a hard link of one, planted
     // where a user may write) is followed nowhere: root's directories are

@@ -55,20 +55,16 @@ void requireRegularEntry(Platform& platform, const std::string& storedName, bool
   requireRegularFile(info, storedName, site);
 }
 
-FileInfo checkOpenDataFile(Platform& platform, const OpenFile& file, const std::string& name, const CallSite& site) {
-  FileInfo info;
-  SysResult looked = platform.fstat(file.fd(), info);
-  if (looked.failed()) raiseRefused(transferFailure, name, looked.error, site);
-  requireRegularFile(info, name, site);
-  requireDataFileSize(info.size, name, site);
+FileInfo checkOpenDataFile(const OpenFile& file, const CallSite& site) {
+  FileInfo info = file.stat(transferFailure, site);
+  requireRegularFile(info, file.name(), site);
+  requireDataFileSize(info.size, file.name(), site);
   return info;
 }
 
 OpenDataFile openDataFileToRead(Platform& platform, const std::string& storedName, const CallSite& site) {
-  SysResult opened = platform.open(storedName, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseRefused(openFailure, storedName, opened.error, site);
-  OpenDataFile data{OpenFile(platform, static_cast<int>(opened.value)), {}};
-  data.info = checkOpenDataFile(platform, data.file, storedName, site);
+  OpenDataFile data{openFile(platform, storedName, O_RDONLY | kDataFileFlags, 0, openFailure, site), {}};
+  data.info = checkOpenDataFile(data.file, site);
   return data;
 }
 

@@ -47,10 +47,10 @@ DirectoryEntry existingDataFile(Directory& directory, const ResolvedName& name, 
 // "File not found" for a required file that is gone.
 void requireRegularEntry(Platform& platform, const std::string& storedName, bool mayBeAbsent, const CallSite& site);
 
-// Checks the file just opened as a data file: "Path/File access error" (or
-// the refusal's failure) when it is not a regular file (or cannot be asked)
-// or holds more than a data file may. Gives what fstat said.
-FileInfo checkOpenDataFile(Platform& platform, const OpenFile& file, const std::string& name, const CallSite& site);
+// Checks the file just opened as a data file: "Path/File access error"
+// naming it (or the refusal's failure) when it is not a regular file (or
+// cannot be asked) or holds more than a data file may. Gives what fstat said.
+FileInfo checkOpenDataFile(const OpenFile& file, const CallSite& site);
 
 // A data file open for reading, and what fstat said of it.
 struct OpenDataFile {

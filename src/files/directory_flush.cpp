@@ -6,12 +6,10 @@
 
 namespace nightjob {
 
-void flushDirectory(Platform& platform, int fd, const CallSite& site) {
-  SysResult synced = platform.fsync(fd);
+void flushDirectory(const OpenFile& directory, const CallSite& site) {
+  SysResult synced = directory.trySync();
   // EINVAL: the file system keeps no directory to flush.
-  if (synced.failed() && synced.error != EINVAL) {
-    raiseRefused(transferFailure, ".", synced.error, site);
-  }
+  if (synced.failed() && synced.error != EINVAL) raiseRefused(transferFailure, ".", synced.error, site);
 }
 
 }  // namespace nightjob

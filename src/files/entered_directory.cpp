@@ -8,11 +8,11 @@
 namespace nightjob {
 
 EnteredDirectory openWorkingDirectory(Platform& platform) {
-  SysResult opened = platform.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (opened.failed()) raiseRefusal(".: " + errorText(opened.error));
-  OpenFile file(platform, static_cast<int>(opened.value));
+  int refused = 0;
+  OpenFile file = tryOpenFile(platform, ".", O_RDONLY | O_DIRECTORY, 0, refused);
+  if (refused != 0) raiseRefusal(".: " + errorText(refused));
   FileInfo info;
-  SysResult examined = platform.fstat(file.fd(), info);
+  SysResult examined = file.tryStat(info);
   if (examined.failed()) raiseRefusal(".: " + errorText(examined.error));
   return EnteredDirectory(std::move(file), info);
 }

@@ -2,75 +2,104 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "files/open_file.h"
+#include "files/replacement.h"
 #include "platform/platform.h"
 
 namespace nightjob {
 
-// What the one file channel of the run holds.
-enum class ChannelMode { Closed, TextInput, TextOutput, Record };
-
 // The run's single numbered channel (number 1): at most one file is open at
-// a time, as a text file or as a record file. Its open file closes itself;
-// the text-file and record-file services act on it.
-struct FileChannel {
+// a time, as a text file read or written, or as a record file. Each mode
+// holds its open file, which closes itself and carries the directory
+// entry's name as stored, after name matching; the text-file and
+// record-file services act on it.
+class FileChannel {
+ public:
   static constexpr std::size_t kBufferSize = 512;
 
-  ChannelMode mode = ChannelMode::Closed;
-  OpenFile file;
-  // The directory entry's name as stored, after name matching.
-  std::string storedName;
+  // A text file read 512 bytes at a time into the buffer.
+  struct TextInput {
+    OpenFile file;
+    std::array<char, kBufferSize> buffer{};
+    std::size_t filled = 0;    // bytes read in
+    std::size_t position = 0;  // next unread byte
+    bool endReached = false;   // a read gave nothing, or a byte 1A came
+    // For the reason of a failure: whether the bytes read so far held a
+    // line feed or a carriage return, and whether a read gave nothing.
+    bool lineFeedRead = false;
+    bool carriageReturnRead = false;
+    bool wholeFileRead = false;
+  };
 
-  // Record files.
-  int recordLength = 0;
-  bool readOnly = false;  // could be opened for reading only
-  long currentRecord = 0;
+  // A text file written as a replacement: the output collects in the buffer
+  // until 512 bytes are full or the file is closed, written to the
+  // temporary file open as `file` (named for the file it replaces) and
+  // moved into place at close as `how` says.
+  struct TextOutput {
+    OpenFile file;
+    Replacement how = Replacement::OverExisting;
+    std::array<char, kBufferSize> buffer{};
+    std::size_t filled = 0;
+  };
 
-  // Text files: output collects here until 512 bytes are full or the file
-  // is closed; input is read into it 512 bytes at a time.
-  std::array<char, kBufferSize> buffer{};
-  std::size_t filled = 0;    // bytes held (output) or read in (input)
-  std::size_t position = 0;  // next unread byte (input)
-  bool endReached = false;   // input: a read gave nothing, or a byte 1A came
-  // Input, for the reason of a failure: whether the bytes read so far held
-  // a line feed or a carriage return, and whether a read gave nothing.
-  bool lineFeedRead = false;
-  bool carriageReturnRead = false;
-  bool wholeFileRead = false;
+  // A file of fixed-length records.
+  struct Records {
+    OpenFile file;
+    int recordLength = 0;
+    bool readOnly = false;  // could be opened for reading only
+    // A new file: `file` is its temporary file, moved into place at close
+    // only while the name is free.
+    bool whole = false;
+  };
 
-  // A text output that replaces a file: written under this temporary name
-  // and renamed over `storedName` at close. Empty for a plain file.
-  std::string temporaryName;
-  bool replaceExisting = false;  // false: move into place only while the name is free
+  using Held = std::variant<std::monostate, TextInput, TextOutput, Records>;
 
-  bool isOpen() const { return mode != ChannelMode::Closed; }
+  bool isOpen() const { return !std::holds_alternative<std::monostate>(held_); }
 
-  // Holds `opened`, stored as `name`, in `how`; every other field fresh.
-  void hold(ChannelMode how, OpenFile opened, std::string name) {
-    *this = FileChannel{};
-    mode = how;
-    file = std::move(opened);
-    storedName = std::move(name);
+  // The stored name of the file open on the channel; empty when it is closed.
+  std::optional<std::string> storedName() const;
+
+  // The file open in `Mode`, or null when the channel holds no such file.
+  template <class Mode>
+  Mode* as() {
+    return std::get_if<Mode>(&held_);
   }
+  template <class Mode>
+  const Mode* as() const {
+    return std::get_if<Mode>(&held_);
+  }
+
+  // Holds `opened`: the channel's file from now on.
+  template <class Mode>
+  Mode& hold(Mode opened) {
+    return held_.template emplace<Mode>(std::move(opened));
+  }
+
+  const Held& held() const { return held_; }
 
   // What the channel held, its file now the caller's; the channel is left
   // closed.
-  FileChannel taken() {
-    FileChannel held = std::move(*this);
-    *this = FileChannel{};
-    return held;
-  }
+  Held taken() { return std::exchange(held_, Held{}); }
+
+  // Closes the file and leaves the channel closed: the system's answer to
+  // the close. Nothing happens on a closed channel.
+  SysResult close();
 
   // Closes the file as it stands, removes a replacement's temporary file
   // and leaves the channel closed.
-  void abandon(Platform& platform) {
-    (void)file.close();
-    if (!temporaryName.empty()) platform.unlink(temporaryName);
-    *this = FileChannel{};
-  }
+  void abandon(Platform& platform);
+
+ private:
+  Held held_;
 };
+
+// The name of the temporary file that `held` writes to, when it is one that
+// moves into place at close; empty otherwise.
+std::string temporaryNameOf(const FileChannel::Held& held);
 
 }  // namespace nightjob

@@ -41,7 +41,7 @@ void GameDirectory::backUpRoster(Console& console, const std::function<void(std:
   CallSite openSite = CallSite::current();
   OpenDataFile rosterFile = openDataFileToRead(platform_, roster.name, openSite);
   requireWholeRoster(rosterFile.info.size, roster.name, openSite);
-  BackupCopy newBackup(platform_, roster.name, std::move(rosterFile), backupName, CallSite::current());
+  BackupCopy newBackup(platform_, std::move(rosterFile), backupName, CallSite::current());
   std::size_t notShown = runShellCommand(platform_, console, view_, copy, entered_.command(), newBackup.descriptors());
   if (notShown > 0) dropped(notShown);
   CallSite checkSite = CallSite::current();
@@ -50,14 +50,13 @@ void GameDirectory::backUpRoster(Console& console, const std::function<void(std:
 }
 
 void GameDirectory::deletePlayerFiles(float slot, Console& /*console*/) {
-  int directoryFd = entered_.fd();
-  auto flushBeforeProbed = [&] { flushDirectory(platform_, directoryFd, CallSite::current()); };
+  auto flushBeforeProbed = [&] { flushDirectory(entered_.file(), CallSite::current()); };
   bool deleted = false;
   forPlayerFilePatterns(view_, slot, [&](const Text& pattern, const Text& probed) {
     patternDelete(platform_, view_, channel_, pattern, probed, flushBeforeProbed);
     deleted = true;
   });
-  if (deleted) flushDirectory(platform_, directoryFd, CallSite::current());
+  if (deleted) flushDirectory(entered_.file(), CallSite::current());
 }
 
 std::string GameDirectory::path(const CallSite& site) {

@@ -38,19 +38,19 @@ void handOver(Platform& platform, Directory& names, std::string_view name, const
                                       std::to_string(entry->info.links) + " links");
   }
   if (!leftByRoot(entry->info)) return;
-  SysResult opened = platform.open(entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  int refused = 0;
+  OpenFile file = tryOpenFile(platform, entry->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, refused);
   // Gone, or a link or a socket now: nothing of root's to hand over, and
   // the run meets what is there at the file's first use, under its name.
-  if (opened.error == ENOENT || opened.error == ELOOP || opened.error == ENXIO) return;
-  if (opened.failed()) raiseRefused(FailureNumber::PermissionDenied, entry->name, opened.error, site);
-  OpenFile file(platform, static_cast<int>(opened.value));
+  if (refused == ENOENT || refused == ELOOP || refused == ENXIO) return;
+  if (refused != 0) raiseRefused(FailureNumber::PermissionDenied, entry->name, refused, site);
   FileInfo info;
-  SysResult result = platform.fstat(file.fd(), info);
+  SysResult result = file.tryStat(info);
   if (result.failed()) raiseRefused(FailureNumber::PermissionDenied, entry->name, result.error, site);
   // Only the very file looked at is given: a name switched between the
   // look and the open gives away nothing.
   if (!leftByRoot(info) || info.device != entry->info.device || info.inode != entry->info.inode) return;
-  SysResult given = platform.fchown(file.fd(), directory.owner, directory.group);
+  SysResult given = file.tryChown(directory.owner, directory.group);
   if (given.failed()) raiseRefused(FailureNumber::PermissionDenied, entry->name, given.error, site);
 }
 

@@ -10,9 +10,7 @@
 namespace nightjob {
 namespace {
 
-bool isOpenOn(const FileChannel& channel, const DirectoryEntry& entry) {
-  return channel.isOpen() && channel.storedName == entry.name;
-}
+bool isOpenOn(const FileChannel& channel, const DirectoryEntry& entry) { return channel.storedName() == entry.name; }
 
 // A read-only match stops the delete, as the program itself judges it:
 // POSIX would let the entry go.

@@ -25,7 +25,8 @@ constexpr unsigned kNewFileMode = 0666;
 
 ResolvedName RecordFile::checkOpen(std::string_view name, int recordLength, const CallSite& site) {
   ResolvedName resolved = directory_.resolve(name, false, site);
-  if (channel_.isOpen()) raiseFailure(FailureNumber::FileAlreadyOpen, site, {channel_.storedName, "already open"});
+  if (std::optional<std::string> open = channel_.storedName())
+    raiseFailure(FailureNumber::FileAlreadyOpen, site, {*open, "already open"});
   if (recordLength < 1 || recordLength > std::numeric_limits<std::int16_t>::max()) {
     raiseFailure(FailureNumber::IllegalFunctionCall, site,
                  {std::string(name), "record length " + std::to_string(recordLength)});
@@ -39,136 +40,123 @@ void RecordFile::open(std::string_view name, int recordLength, const CallSite& s
 
   // Read and write, else write only, else read only: the first that the
   // system grants is used.
-  SysResult opened;
+  OpenFile file;
+  int refused = 0;
   int granted = O_RDWR;
   for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
     granted = access;
-    opened = platform_.open(path, access | kDataFileFlags, 0);
-    if (!opened.failed() || refusalOf(opened.error) != Refusal::AccessDenied) break;
+    file = tryOpenFile(platform_, path, access | kDataFileFlags, 0, refused);
+    if (refused == 0 || refusalOf(refused) != Refusal::AccessDenied) break;
   }
-  if (opened.failed()) raiseRefused(recordOpenFailure, path, opened.error, site);
-  OpenFile file(platform_, static_cast<int>(opened.value));
-  FileInfo info = checkOpenDataFile(platform_, file, path, site);
+  if (refused != 0) raiseRefused(recordOpenFailure, path, refused, site);
+  FileInfo info = checkOpenDataFile(file, site);
 
   // Root is granted writing to a read-only file; the program is not.
   bool readOnly = isReadOnly(info);
   if (readOnly && granted != O_RDONLY) {
     (void)file.close();
-    SysResult reopened = platform_.open(path, O_RDONLY | kDataFileFlags, 0);
-    if (reopened.failed()) raiseRefused(recordOpenFailure, path, reopened.error, site);
-    file = OpenFile(platform_, static_cast<int>(reopened.value));
-    checkOpenDataFile(platform_, file, path, site);
+    file = openFile(platform_, path, O_RDONLY | kDataFileFlags, 0, recordOpenFailure, site);
+    checkOpenDataFile(file, site);
   }
-  attach(std::move(file), path, recordLength, readOnly);
+  channel_.hold(FileChannel::Records{.file = std::move(file), .recordLength = recordLength, .readOnly = readOnly});
 }
 
 void RecordFile::openForReading(std::string_view name, int recordLength, const CallSite& site) {
   DirectoryEntry entry = existingDataFile(directory_, checkOpen(name, recordLength, site), site);
-  SysResult opened = platform_.open(entry.name, O_RDONLY | kDataFileFlags, 0);
-  if (opened.failed()) raiseRefused(recordOpenFailure, entry.name, opened.error, site);
-  OpenFile file(platform_, static_cast<int>(opened.value));
-  checkOpenDataFile(platform_, file, entry.name, site);
-  attach(std::move(file), entry.name, recordLength, true);
+  OpenFile file = openFile(platform_, entry.name, O_RDONLY | kDataFileFlags, 0, recordOpenFailure, site);
+  checkOpenDataFile(file, site);
+  channel_.hold(FileChannel::Records{.file = std::move(file), .recordLength = recordLength, .readOnly = true});
 }
 
 void RecordFile::createWhole(std::string_view name, int recordLength, const CallSite& site) {
   // Made under the run's own spelling, never through a link, never over a
   // file another program made meanwhile.
   std::string path = checkOpen(name, recordLength, site).path();
-  std::string temporary = replacementNameFor(path);
-  SysResult created = createTemporary(platform_, temporary, O_RDWR, kNewFileMode & ~platform_.umask());
-  if (created.failed()) raiseRefused(recordCreateFailure, path, created.error, site);
-
-  attach(OpenFile(platform_, static_cast<int>(created.value)), path, recordLength, false);
-  channel_.temporaryName = temporary;
+  OpenFile file =
+      createTemporary(platform_, path, O_RDWR, kNewFileMode & ~platform_.umask(), recordCreateFailure, site);
+  channel_.hold(FileChannel::Records{.file = std::move(file), .recordLength = recordLength, .whole = true});
 }
 
-void RecordFile::attach(OpenFile file, const std::string& storedName, int recordLength, bool readOnly) {
-  channel_.hold(ChannelMode::Record, std::move(file), storedName);
-  channel_.recordLength = recordLength;
-  channel_.readOnly = readOnly;
-}
+std::string RecordFile::storedName() const { return channel_.storedName().value_or(std::string()); }
 
 long long RecordFile::size(const CallSite& site) {
-  if (channel_.mode != ChannelMode::Record)
-    raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
-  FileInfo info;
-  SysResult looked = platform_.fstat(channel_.file.fd(), info);
-  if (looked.failed()) raiseRefused(recordTransferFailure, channel_.storedName, looked.error, site);
-  return info.size;
+  const auto* records = channel_.as<FileChannel::Records>();
+  if (records == nullptr) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+  return records->file.stat(recordTransferFailure, site).size;
 }
 
 off_t RecordFile::positionOf(std::int32_t n, std::size_t length, const CallSite& site) const {
-  FailureDetail noRecord{channel_.storedName, "no record " + std::to_string(n)};
+  FailureDetail noRecord{storedName(), "no record " + std::to_string(n)};
   if (n <= 0) raiseFailure(FailureNumber::BadRecordNumber, site, noRecord);
-  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
-  if (channel_.mode != ChannelMode::Record)
-    raiseFailure(FailureNumber::BadFileMode, site, {channel_.storedName, "not a record file"});
-  if (length > static_cast<std::size_t>(channel_.recordLength)) {
-    raiseFailure(FailureNumber::BadRecordLength, site,
-                 {channel_.storedName,
-                  std::to_string(length) + " bytes for records of " + std::to_string(channel_.recordLength)});
+  const FileChannel::Records& records = requireRecords(site);
+  if (length > static_cast<std::size_t>(records.recordLength)) {
+    raiseFailure(
+        FailureNumber::BadRecordLength, site,
+        {storedName(), std::to_string(length) + " bytes for records of " + std::to_string(records.recordLength)});
   }
-  std::uint64_t position = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(channel_.recordLength);
+  std::uint64_t position = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(records.recordLength);
   if (position > std::numeric_limits<std::uint32_t>::max())
     raiseFailure(FailureNumber::BadRecordNumber, site, noRecord);
   return static_cast<off_t>(position);
 }
 
+const FileChannel::Records& RecordFile::requireRecords(const CallSite& site) const {
+  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+  const auto* records = channel_.as<FileChannel::Records>();
+  if (records == nullptr) raiseFailure(FailureNumber::BadFileMode, site, {storedName(), "not a record file"});
+  return *records;
+}
+
 void RecordFile::read(std::int32_t n, std::span<char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
-  SysResult got = platform_.pread(channel_.file.fd(), record.data(), record.size(), position);
-  if (got.failed()) raiseRefused(recordTransferFailure, channel_.storedName, got.error, site);
-  channel_.currentRecord = n;
+  std::size_t delivered = requireRecords(site).file.pread(record.data(), record.size(), position, site);
   // What lies beyond the end of the file reads as zero bytes.
-  auto delivered = static_cast<std::size_t>(got.value);
   std::memset(record.data() + delivered, 0, record.size() - delivered);
 }
 
 void RecordFile::write(std::int32_t n, std::span<const char> record, const CallSite& site) {
   off_t position = positionOf(n, record.size(), site);
-  SysResult put = platform_.pwrite(channel_.file.fd(), record.data(), record.size(), position);
+  SysResult put = requireRecords(site).file.tryPwrite(record.data(), record.size(), position);
   if (put.failed()) raiseRefusedWrite(put.error, site);
   if (static_cast<std::size_t>(put.value) < record.size()) raiseRefusedWrite(ENOSPC, site);
-  channel_.currentRecord = n;
 }
 
 void RecordFile::flush(const CallSite& site) {
-  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
-  if (channel_.mode != ChannelMode::Record)
-    raiseFailure(FailureNumber::BadFileMode, site, {channel_.storedName, "not a record file"});
-  SysResult synced = platform_.fdatasync(channel_.file.fd());
+  SysResult synced = requireRecords(site).file.tryDataSync();
   if (synced.failed()) raiseRefusedWrite(synced.error, site);
 }
 
 void RecordFile::raiseRefusedWrite(int error, const CallSite& site) {
+  std::string name = storedName();
   if (refusalOf(error) == Refusal::DiskFull) {
     // The bytes taken stay; the channel is released at once, and a new
     // file's temporary file goes.
-    std::string name = channel_.storedName;
     channel_.abandon(platform_);
     raiseRefused(FailureNumber::DiskFull, name, error, site);
   }
   // A file opened for reading only refuses the write with EBADF; what
   // matters to the operator is why it was opened so.
-  raiseFailure(recordTransferFailure(error), site,
-               {channel_.storedName, channel_.readOnly ? "read-only" : errorText(error)});
+  bool readOnly = channel_.as<FileChannel::Records>()->readOnly;
+  raiseFailure(recordTransferFailure(error), site, {name, readOnly ? "read-only" : errorText(error)});
 }
 
 void RecordFile::close(const CallSite& site) {
-  if (channel_.mode != ChannelMode::Record) return;
-  FileChannel done = channel_.taken();
-  if (!done.temporaryName.empty()) {
-    moveIntoPlace(platform_, directory_, std::move(done.file), done.temporaryName, done.storedName,
+  auto* records = channel_.as<FileChannel::Records>();
+  if (records == nullptr) return;
+  std::string name = storedName();
+  if (records->whole) {
+    std::string temporary = temporaryNameOf(channel_.held());
+    FileChannel::Held done = channel_.taken();
+    moveIntoPlace(platform_, directory_, std::move(std::get<FileChannel::Records>(done).file), temporary, name,
                   Replacement::OnlyIfAbsent, site);
     return;
   }
   // The descriptor is released either way; a device error is still told,
   // since written records may not have reached the disk.
-  SysResult closed = done.file.close();
+  SysResult closed = channel_.close();
   if (closed.failed()) {
     if (std::optional<FailureNumber> failure = recordCloseFailure(closed.error))
-      raiseRefused(*failure, done.storedName, closed.error, site);
+      raiseRefused(*failure, name, closed.error, site);
   }
 }
 

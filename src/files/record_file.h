@@ -69,20 +69,25 @@ class RecordFile {
   // file is then moved into place.
   void close(const CallSite& site = CallSite::current());
 
- private:
-  // Makes the channel hold the record file open as `file`.
-  void attach(OpenFile file, const std::string& storedName, int recordLength, bool readOnly);
+  // The stored name of the file open on the channel, for the failures of
+  // what it held; empty when none is open.
+  std::string storedName() const;
 
+ private:
   // The checks every open makes before it asks the system; the name resolved.
   ResolvedName checkOpen(std::string_view name, int recordLength, const CallSite& site);
 
-  // The failure of a write or flush of the open file that the system
-  // refused with `error`.
-  [[noreturn]] void raiseRefusedWrite(int error, const CallSite& site);
+  // The record file open on the channel: "Bad file name or number" on a
+  // closed channel, "Bad file mode" on a text file.
+  const FileChannel::Records& requireRecords(const CallSite& site) const;
 
   // The checks of a read or write of record n with a buffer of `length`
   // bytes, and the byte position of the record.
   off_t positionOf(std::int32_t n, std::size_t length, const CallSite& site) const;
+
+  // The failure of a write or flush of the open file that the system
+  // refused with `error`.
+  [[noreturn]] void raiseRefusedWrite(int error, const CallSite& site);
 
   Platform& platform_;
   Directory& directory_;

@@ -47,34 +47,37 @@ void removeLeftoverTemporary(Platform& platform, std::string_view storedName) {
   platform.unlink(replacementNameFor(storedName));
 }
 
-SysResult giveTemporaryMode(Platform& platform, int fd, unsigned mode) {
-  SysResult chmodded = platform.fchmod(fd, mode);
+SysResult giveTemporaryMode(const OpenFile& file, unsigned mode) {
+  SysResult chmodded = file.tryChmod(mode);
   if (!chmodded.failed()) return chmodded;
   // exFAT's mount options fix every mode (EPERM even for the file's owner;
   // fusefat: ENOSYS; EOPNOTSUPP elsewhere), so no file there gets another.
   int error = chmodded.error;
   if (error == EPERM || error == ENOSYS || error == EOPNOTSUPP) return {};
   FileInfo info;
-  if (!platform.fstat(fd, info).failed() && info.mode == mode) return {};
+  if (!file.tryStat(info).failed() && info.mode == mode) return {};
   return chmodded;
 }
 
-SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode) {
+OpenFile createTemporary(Platform& platform, const std::string& storedName, int access, unsigned mode,
+                         FailureTable table, const CallSite& site) {
+  std::string temporary = replacementNameFor(storedName);
   platform.unlink(temporary);  // left by an interrupted run, if there
   SysResult opened = platform.open(temporary, access | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-  if (opened.failed()) return opened;
-  SysResult chmodded = giveTemporaryMode(platform, static_cast<int>(opened.value), mode);
+  if (opened.failed()) raiseRefused(table, storedName, opened.error, site);
+  OpenFile file(platform, opened.descriptor(), storedName);
+  SysResult chmodded = giveTemporaryMode(file, mode);
   if (chmodded.failed()) {
-    platform.close(static_cast<int>(opened.value));
+    (void)file.close();
     platform.unlink(temporary);
-    return chmodded;
+    raiseRefused(table, storedName, chmodded.error, site);
   }
-  return opened;
+  return file;
 }
 
 void moveIntoPlace(Platform& platform, Directory& directory, OpenFile file, const std::string& temporary,
                    const std::string& storedName, Replacement how, const CallSite& site) {
-  SysResult synced = platform.fsync(file.fd());
+  SysResult synced = file.trySync();
   if (synced.failed()) {
     (void)file.close();
     platform.unlink(temporary);
@@ -96,10 +99,7 @@ void moveIntoPlace(Platform& platform, Directory& directory, OpenFile file, cons
   if (!overExisting) directory.noteCreated(storedName);
 
   // The rename itself must reach the disk before the run goes on.
-  SysResult dir = platform.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir.failed()) raiseRefused(transferFailure, ".", dir.error, site);
-  OpenFile directoryFile(platform, static_cast<int>(dir.value));
-  flushDirectory(platform, directoryFile.fd(), site);
+  flushDirectory(openFile(platform, ".", O_RDONLY | O_DIRECTORY, 0, transferFailure, site), site);
 }
 
 }  // namespace nightjob

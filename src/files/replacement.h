@@ -27,17 +27,20 @@ std::string replacementNameFor(std::string_view storedName);
 // holds the directory's lock, which another run's temporary file needs.
 void removeLeftoverTemporary(Platform& platform, std::string_view storedName);
 
-// Gives the temporary file open on `fd` the permission bits `mode`: a
+// Gives the temporary file open as `file` the permission bits `mode`: a
 // refusal only where it keeps another mode and the file system could have
 // given it this one (exFAT's mount options fix every file's mode).
-SysResult giveTemporaryMode(Platform& platform, int fd, unsigned mode);
+SysResult giveTemporaryMode(const OpenFile& file, unsigned mode);
 
-// Makes the temporary file of a replacement: a leftover of an interrupted
-// run is removed first, then the file is created exclusively, never through
-// a link, open for `access` and with the permission bits `mode` (unless the
-// file system changes no file's mode, as exFAT's mount options fix them).
-// value is the descriptor; a failure leaves no temporary file.
-SysResult createTemporary(Platform& platform, const std::string& temporary, int access, unsigned mode);
+// Makes the temporary file of a replacement of `storedName`: a leftover of
+// an interrupted run is removed first, then the file is created
+// exclusively, never through a link, open for `access` and with the
+// permission bits `mode` (unless the file system changes no file's mode, as
+// exFAT's mount options fix them). The file is open under `storedName`, so
+// its failures name the file it replaces, not its temporary stand-in. A
+// refusal is the failure `table` gives and leaves no temporary file.
+OpenFile createTemporary(Platform& platform, const std::string& storedName, int access, unsigned mode,
+                         FailureTable table, const CallSite& site);
 
 // Flushes the temporary file open as `file` to disk, closes it and moves it
 // into place as `storedName` as `how` says, then flushes the directory, so

@@ -24,11 +24,6 @@ class TextFile {
   TextFile(Platform& platform, Directory& directory, FileChannel& channel)
       : platform_(platform), directory_(directory), channel_(channel) {}
 
-  // Opens the channel for writing on an empty file of that name: an
-  // existing file is cut to length 0 and keeps its entry and permissions, a
-  // missing one is created under `name`.
-  void createForWriting(std::string_view name, const CallSite& site = CallSite::current());
-
   // Opens the channel for writing on a new file that replaces `storedName`
   // at close: written to a temporary file in the same directory, flushed to
   // disk and renamed into place, so the old file or the new one is there at
@@ -55,24 +50,27 @@ class TextFile {
   // is then moved into place. Nothing happens on a closed channel.
   void close(const CallSite& site = CallSite::current());
 
+  // The stored name of the text file open on the channel, for the failures
+  // of what it held; empty when no text file is open.
+  std::string storedName() const;
+
  private:
   void requireClosed(const CallSite& site);
-  void requireMode(ChannelMode mode, const CallSite& site);
+  // The text file open on the channel in `Mode`: "Bad file name or number"
+  // on a closed channel, "Bad file mode" on one open otherwise.
+  template <class Mode>
+  Mode& requireMode(const CallSite& site);
   void append(std::string_view bytes, const CallSite& site);
-  void flushBuffer(const CallSite& site);
-  void closeReplacement(const CallSite& site);
-  // Closes an output that failed with `error` and raises its failure.
-  [[noreturn]] void abandonOutput(int error, const CallSite& site);
+  void flushBuffer(FileChannel::TextOutput& output, const CallSite& site);
 
   Platform& platform_;
   Directory& directory_;
   FileChannel& channel_;
 };
 
-// At a failure end: writes out the pending output of an open text file and
-// closes whatever is open on the channel, a record file too. A pending
-// replacement is discarded instead, its temporary file removed and the old
-// file kept. Never raises.
+// At a failure end: closes whatever is open on the channel, a record file
+// too. A pending replacement is discarded, its temporary file removed and
+// the old file kept. Never raises.
 void closeChannelAtEnd(Platform& platform, FileChannel& channel);
 
 }  // namespace nightjob

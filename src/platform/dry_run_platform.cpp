@@ -108,7 +108,7 @@ SysResult DryRunPlatform::readAllFrom(int fd, std::string& bytes) {
 SysResult DryRunPlatform::readAll(const std::string& path, int extraFlags, std::string& bytes) {
   SysResult opened = target().open(path, O_RDONLY | O_NONBLOCK | extraFlags, 0);
   if (opened.failed()) return opened;
-  int fd = static_cast<int>(opened.value);
+  int fd = opened.descriptor();
   SysResult copied = readAllFrom(fd, bytes);
   target().close(fd);
   return copied;
@@ -143,7 +143,7 @@ SysResult DryRunPlatform::openNode(std::shared_ptr<Node> node, const std::string
   SysResult reserved = target().open("/dev/null", O_RDONLY, 0);
   if (reserved.failed()) return reserved;
   int access = flags & O_ACCMODE;
-  descriptors_[static_cast<int>(reserved.value)] =
+  descriptors_[reserved.descriptor()] =
       Descriptor{std::move(node), key, access != O_WRONLY, access != O_RDONLY, (flags & O_APPEND) != 0, 0};
   return reserved;
 }
@@ -172,8 +172,7 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
 
   if (!changes) {
     SysResult opened = target().open(path, flags, mode);
-    if (!opened.failed())
-      descriptors_[static_cast<int>(opened.value)] = Descriptor{nullptr, key, true, false, false, 0};
+    if (!opened.failed()) descriptors_[opened.descriptor()] = Descriptor{nullptr, key, true, false, false, 0};
     return opened;
   }
 
@@ -194,8 +193,8 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
   SysResult probe = target().open(path, probeAccess | (flags & (O_NOFOLLOW | O_DIRECTORY)) | O_NONBLOCK | O_NOCTTY, 0);
   if (probe.failed()) return probe;
   FileInfo probed;
-  SysResult described = target().fstat(static_cast<int>(probe.value), probed);
-  target().close(static_cast<int>(probe.value));
+  SysResult described = target().fstat(probe.descriptor(), probed);
+  target().close(probe.descriptor());
   if (described.failed()) return described;
 
   auto node = std::make_shared<Node>(Node{{}, probed.mode, probed.owner, probed.group, probed.device, probed.inode});
@@ -205,7 +204,7 @@ SysResult DryRunPlatform::open(const std::string& path, int flags, unsigned mode
     // whether it may be written costs nothing to open, whatever its size.
     SysResult source = target().open(path, O_RDONLY | O_NONBLOCK | (flags & O_NOFOLLOW), 0);
     if (source.failed()) return source;
-    node->unread = static_cast<int>(source.value);
+    node->unread = source.descriptor();
     node->unreadSize = probed.size;
     unreadSources_.insert(node->unread);
   }

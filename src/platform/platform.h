@@ -19,6 +19,8 @@ struct SysResult {
   int error = 0;
 
   bool failed() const { return error != 0; }
+  // The descriptor that a successful open gave.
+  int descriptor() const { return static_cast<int>(value); }
 };
 
 enum class EntryType { Regular, Directory, SymbolicLink, Fifo, Device, Socket, Other };

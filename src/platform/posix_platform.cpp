@@ -432,7 +432,7 @@ class PosixPlatform final : public Platform {
     table.clear();
     SysResult opened = open("/proc/self/mountinfo", O_RDONLY, 0);
     if (opened.failed()) return opened;
-    int fd = static_cast<int>(opened.value);
+    int fd = opened.descriptor();
     SysResult result;
     char piece[65536];
     for (;;) {

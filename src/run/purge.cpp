@@ -53,7 +53,7 @@ void readInactivityLimit(RunState& state, FileServices& services) {
   if (!holdsADigit(item)) {
     std::string shown = item.substr(0, kShownLimitBytes);
     raiseFailure(FailureNumber::TypeMismatch, CallSite::current(),
-                 {services.channel.storedName,
+                 {limitFile.storedName(),
                   "its first line holds no number (\"" + shown + "\"); a limit of 0 would free every player"});
   }
   state.inactivityLimit = numberItemValue(item);
@@ -66,7 +66,7 @@ void inactivePlayerPurge(RunState& state, Services& services) {
   RosterRecord& record = state.record;
   roster.open(kRosterFile, RosterRecord::kSize);
   // The game or the shell may have removed or cut the roster since the backup.
-  requireWholeRoster(roster.size(), services.channel.storedName);
+  requireWholeRoster(roster.size(), roster.storedName());
   std::vector<float> vacantSlots;
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), record.bytes);

@@ -77,7 +77,7 @@ RosterListing rosterListing(RunState& state, FileServices& services) {
                         .unclaimedFiles = {}};
   RecordFile& roster = services.recordFile;
   roster.openForReading(kRosterFile, RosterRecord::kSize);
-  requireWholeRoster(roster.size(), services.channel.storedName);
+  requireWholeRoster(roster.size(), roster.storedName());
   std::vector<float> vacantSlots;
   for (float slot = 1; slot <= kSlotCount; ++slot) {
     roster.read(recordNumberOf(slot), state.record.bytes);

@@ -29,7 +29,7 @@ std::string failureLine(const RunFailure& failure, const FileChannel& channel) {
     detail = {std::string(kModuleName), std::string(failureText(failure.number()))};
   } else if (detail.name.empty()) {
     // A number too large or of the wrong type: the file it was read from.
-    detail.name = channel.isOpen() ? channel.storedName : std::string(kModuleName);
+    detail.name = channel.storedName().value_or(std::string(kModuleName));
   }
   return "nightjob: " + escapedBytes(detail.name) + ": " + escapedBytes(detail.reason) + "\n";
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string_view>
+#include <utility>
 
 #include "files/checked_walk.h"
 #include "files/clock_at_start.h"
@@ -35,13 +36,13 @@ void catchTerminatingSignals(Platform& platform) {
   platform.onTerminatingSignal(endBySignal);
 }
 
-std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput) {
+std::unique_ptr<Console> startConsole(Platform& platform, TerminalInput terminalInput) {
   ConsoleAttachment attachment = findConsoleAttachment(platform);
   if (!attachment.output) return std::make_unique<StreamConsole>(platform);
-  attachment.terminalInput = terminalInput;
+  attachment.terminalInput = std::move(terminalInput);
   // The handler knows the console before it touches the terminal, so a
   // signal at any moment finds the terminal put back.
-  auto screen = std::make_unique<ScreenConsole>(platform, attachment);
+  auto screen = std::make_unique<ScreenConsole>(platform, std::move(attachment));
   signalConsole = screen.get();
   screen->start();
   return screen;
@@ -51,12 +52,12 @@ StartedRun startUp(Platform& platform, const std::string& directory, int lockOpe
   catchTerminatingSignals(platform);
   enterDirectory(platform, directory);
   StartedRun run{openWorkingDirectory(platform), nullptr};
-  int terminalInput = openOutputTerminal(platform);
+  TerminalInput terminalInput = openOutputTerminal(platform);
   takeDirectoryOwnersIdentity(platform, run.directory, RootsFiles::HandedOver);
   lockDirectory(platform, run.directory, lockOperation);
   checkClockReadable(platform);
   for (std::string_view replaced : {kDailyFile, kRosterFile, kBackupFile}) removeLeftoverTemporary(platform, replaced);
-  run.console = startConsole(platform, terminalInput);
+  run.console = startConsole(platform, std::move(terminalInput));
   return run;
 }
 

@@ -23,7 +23,7 @@ void catchTerminatingSignals(Platform& platform);
 // The console attachment and the console: the screen when standard output
 // is a terminal, with its reports read from `terminalInput` when that is
 // open (see openOutputTerminal), else the redirected stream.
-std::unique_ptr<Console> startConsole(Platform& platform, int terminalInput);
+std::unique_ptr<Console> startConsole(Platform& platform, TerminalInput terminalInput);
 
 // Start-up once the command line is read: the terminating signals made to
 // put the terminal back before they end the process; the change into

@@ -10,14 +10,14 @@
 namespace nightjob {
 
 ConsoleAttachment findConsoleAttachment(Platform& platform) {
-  return ConsoleAttachment{platform.isTerminal(STDIN_FILENO), platform.isTerminal(STDOUT_FILENO)};
+  return ConsoleAttachment{platform.isTerminal(STDIN_FILENO), platform.isTerminal(STDOUT_FILENO), {}};
 }
 
-int openOutputTerminal(Platform& platform) {
-  if (!platform.isTerminal(STDOUT_FILENO)) return -1;
+TerminalInput openOutputTerminal(Platform& platform) {
+  if (!platform.isTerminal(STDOUT_FILENO)) return {};
   SysResult opened = platform.openTerminalForReading(STDOUT_FILENO);
-  if (!opened.failed()) return static_cast<int>(opened.value);
-  return platform.isReadable(STDOUT_FILENO) ? STDOUT_FILENO : -1;
+  if (!opened.failed()) return TerminalInput{OwnedDescriptor(platform, opened.descriptor()), opened.descriptor()};
+  return TerminalInput{{}, platform.isReadable(STDOUT_FILENO) ? STDOUT_FILENO : -1};
 }
 
 void raiseOutsideScreen(int rows, int columns, int row, int column, const CallSite& site) {

@@ -3,20 +3,26 @@
 #include <string_view>
 
 #include "failure/run_failure.h"
+#include "platform/owned_descriptor.h"
 #include "platform/platform.h"
 
 namespace nightjob {
 
+// Where the screen reads the terminal's replies (the cursor report): the
+// terminal of standard output opened for reading, closed when this goes, or
+// standard output itself when it is readable; nowhere when `fd` is -1, and
+// the cursor is not asked for.
+struct TerminalInput {
+  OwnedDescriptor opened;  // the terminal opened afresh, when it was
+  int fd = -1;
+};
+
 // Whether standard input and standard output are the console (a terminal),
-// and the descriptor the screen reads the terminal's replies from (-1: none,
-// so the cursor is never asked for).
+// and where the screen reads the terminal's replies.
 struct ConsoleAttachment {
   bool input = false;
   bool output = false;
-  // Where the terminal's replies (the cursor report) are read: the terminal
-  // of standard output opened for reading, or standard output itself when it
-  // is readable; -1 for nowhere, and the cursor is not asked for.
-  int terminalInput = -1;
+  TerminalInput terminalInput;
 };
 
 ConsoleAttachment findConsoleAttachment(Platform& platform);
@@ -24,9 +30,9 @@ ConsoleAttachment findConsoleAttachment(Platform& platform);
 // When standard output is a terminal, opens it for reading (without making
 // it the controlling terminal), so its replies can be read even when
 // descriptor 1 is write-only and whatever identity the run takes later;
-// failing that, standard output itself when it was opened for reading. The
-// descriptor, or -1 when there is none.
-int openOutputTerminal(Platform& platform);
+// failing that, standard output itself when it was opened for reading;
+// otherwise nowhere.
+TerminalInput openOutputTerminal(Platform& platform);
 
 // "Illegal function call" for a cursor placement outside a screen of
 // `rows` by `columns`, naming the terminal and what it lacks.

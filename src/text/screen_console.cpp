@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/write_all.h"
 #include "text/cp437.h"
@@ -61,10 +62,10 @@ char* appendPosition(char* out, int row, int column) {
 
 }  // namespace
 
-ScreenConsole::ScreenConsole(Platform& platform, ConsoleAttachment attachment)
+ScreenConsole::ScreenConsole(Platform& platform, ConsoleAttachment&& attachment)
     : platform_(platform),
       keyboard_(attachment.input),
-      replies_(attachment.terminalInput),
+      replies_(std::move(attachment.terminalInput)),
       utf8_(localeIsUtf8(platform)) {
   TerminalSize size;
   if (!platform_.terminalSize(STDOUT_FILENO, size).failed() && size.rows >= 2 && size.columns >= 1) {
@@ -99,14 +100,14 @@ void ScreenConsole::readCursor() {
   row_ = rows_;
   column_ = 1;
   terminalAtCursor_ = false;
-  if (!settingsTaken_ || !reportAnswered_ || replies_ < 0) return;
+  if (!settingsTaken_ || !reportAnswered_ || replies_.fd < 0) return;
 
   writeOut(kAskPosition.data(), kAskPosition.size());
   std::string reply;
   std::size_t status = std::string::npos;
   while (status == std::string::npos && reply.size() < kLongestReply) {
     char chunk[256];
-    SysResult got = platform_.readWithTimeout(replies_, chunk, sizeof chunk, kReportTimeoutMilliseconds);
+    SysResult got = platform_.readWithTimeout(replies_.fd, chunk, sizeof chunk, kReportTimeoutMilliseconds);
     if (got.failed() || got.value == 0) break;
     reply.append(chunk, static_cast<std::size_t>(got.value));
     status = reply.find(kStatusReply);
@@ -348,7 +349,7 @@ void ScreenConsole::restore() {
   }
   if (settingsTaken_ && platform_.inForeground(STDOUT_FILENO)) platform_.setTerminalMode(STDOUT_FILENO, found_);
   // A reply that came too late must not be read by the next program.
-  if (!reportAnswered_ && replies_ >= 0) platform_.discardInput(replies_);
+  if (!reportAnswered_ && replies_.fd >= 0) platform_.discardInput(replies_.fd);
 }
 
 }  // namespace nightjob

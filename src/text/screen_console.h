@@ -23,7 +23,7 @@ namespace nightjob {
 // writes.
 class ScreenConsole final : public Console {
  public:
-  ScreenConsole(Platform& platform, ConsoleAttachment attachment);
+  ScreenConsole(Platform& platform, ConsoleAttachment&& attachment);
 
   // Takes the terminal: when the process is in its foreground, echo and
   // line editing off for the run (so keys typed meanwhile do not land on
@@ -63,8 +63,8 @@ class ScreenConsole final : public Console {
   bool takeSettings();
 
   Platform& platform_;
-  bool keyboard_;  // standard input is the console too
-  int replies_;    // where the terminal's replies are read, -1 for nowhere
+  bool keyboard_;          // standard input is the console too
+  TerminalInput replies_;  // where the terminal's replies are read
   bool utf8_;
   int rows_ = 25;
   int columns_ = 80;

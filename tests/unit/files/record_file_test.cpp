@@ -122,7 +122,7 @@ TEST_F(RecordFileTest, RefusesBadRecordNumbersAndBuffersWithoutTransferring) {
 TEST_F(RecordFileTest, RefusesTransfersOnAChannelThatHoldsNoRecordFile) {
   EXPECT_EQ(failureOfRead(1), "Bad file name or number");
   EXPECT_EQ(failureOfWrite(1), "Bad file name or number");
-  channel.mode = ChannelMode::TextInput;
+  channel.hold(FileChannel::TextInput{});
   EXPECT_EQ(failureOfRead(1), "Bad file mode");
   EXPECT_EQ(failureOfWrite(1), "Bad file mode");
   EXPECT_EQ(failureOf([&] { file.open("user.maz", 30); }), "File already open");

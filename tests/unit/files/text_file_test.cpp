@@ -39,13 +39,13 @@ class TextFileTest : public DirectoryFixture {
 };
 
 TEST_F(TextFileTest, WritesExactlyTheBytesAskedFor) {
-  file.createForWriting("daily2.fil");
+  file.createReplacement("daily2.fil", Replacement::OnlyIfAbsent);
   file.writeTextLine("01/01/1980");
   file.writeNumberLine(7);
   file.close();
   EXPECT_EQ(dir.read("daily2.fil"), "01/01/1980\r\n 7 \r\n");
 
-  file.createForWriting("daily2.fil");
+  file.createReplacement("daily2.fil", Replacement::OverExisting);
   file.writeTextLine("01/01/1980");
   for (int i = 0; i < 4; ++i) file.writeNumberLine(7);
   file.writeText("no line end");
@@ -54,7 +54,7 @@ TEST_F(TextFileTest, WritesExactlyTheBytesAskedFor) {
 }
 
 TEST_F(TextFileTest, BytesReachTheFileIn512ByteBlocksAndAtClose) {
-  file.createForWriting("big.fil");
+  file.createReplacement("big.fil", Replacement::OnlyIfAbsent);
   std::string line(99, 'x');
   for (int i = 0; i < 10; ++i) file.writeTextLine(line);  // 1010 bytes
   ASSERT_EQ(platform.fileWrites().size(), 1u);
@@ -64,27 +64,13 @@ TEST_F(TextFileTest, BytesReachTheFileIn512ByteBlocksAndAtClose) {
   file.close();
   EXPECT_EQ(platform.fileWrites().size(), 2u);  // nothing was left
 
-  file.createForWriting("small.fil");
+  file.createReplacement("small.fil", Replacement::OnlyIfAbsent);
   file.writeText("abc");
   EXPECT_EQ(platform.fileWrites().size(), 2u);
   file.close();
   ASSERT_EQ(platform.fileWrites().size(), 3u);
   EXPECT_EQ(platform.fileWrites()[2].bytes, "abc");
   EXPECT_EQ(dir.read("big.fil").size(), 1024u);
-}
-
-TEST_F(TextFileTest, CreateCutsAnExistingFileAndKeepsItsEntry) {
-  dir.write("limit.fil", "a much longer old content\r\n");
-  std::filesystem::permissions(dir / "limit.fil", std::filesystem::perms(0640));
-  file.createForWriting("limit.fil");
-  file.writeTextLine("30");
-  file.close();
-  EXPECT_EQ(dir.read("limit.fil"), "30\r\n");
-  EXPECT_EQ(modeOf("limit.fil"), 0640u);
-
-  file.createForWriting("limit.fil");
-  file.close();
-  EXPECT_EQ(dir.read("limit.fil"), "");
 }
 
 TEST_F(TextFileTest, ReadsNumbersAndTextsUntilTheEnd) {
@@ -114,7 +100,7 @@ TEST_F(TextFileTest, NumberItemsAreTheLeadingNumberOfTheirBytes) {
     file.close();
   }
   // The stored value keeps 7 significant digits on its way through a file.
-  file.createForWriting("daily2.fil");
+  file.createReplacement("daily2.fil", Replacement::OnlyIfAbsent);
   file.writeNumberLine(16777215);
   file.close();
   EXPECT_EQ(dir.read("daily2.fil"), " 1.677722E+07 \r\n");
@@ -158,14 +144,7 @@ TEST_F(TextFileTest, OpenForReadingFailures) {
   }
 }
 
-TEST_F(TextFileTest, CreateForWritingFailures) {
-  dir.write("locked.fil", "keep");
-  std::filesystem::permissions(dir / "locked.fil", std::filesystem::perms(0444));
-  std::filesystem::create_directory(dir / "adir");
-  // Read-only is the program's own check, so it holds for root too.
-  EXPECT_EQ(failureNumberOf([&] { file.createForWriting("locked.fil"); }), FailureNumber::PathFileAccessError);
-  EXPECT_EQ(dir.read("locked.fil"), "keep");
-  EXPECT_EQ(failureNumberOf([&] { file.createForWriting("adir"); }), FailureNumber::PathFileAccessError);
+TEST_F(TextFileTest, ARefusedCreateIsItsFailure) {
   struct Case {
     int error;
     FailureNumber failure;
@@ -174,18 +153,19 @@ TEST_F(TextFileTest, CreateForWritingFailures) {
                {EROFS, FailureNumber::PermissionDenied}, {EIO, FailureNumber::DeviceIOError}};
   for (const Case& c : cases) {
     platform.failCall("open", c.error);
-    EXPECT_EQ(failureNumberOf([&] { file.createForWriting("new.fil"); }), c.failure) << c.error;
+    EXPECT_EQ(failureNumberOf([&] { file.createReplacement("new.fil", Replacement::OnlyIfAbsent); }), c.failure)
+        << c.error;
     EXPECT_FALSE(channel.isOpen());
   }
 }
 
-TEST_F(TextFileTest, ADiskThatTakesPartOfABlockIsDiskFullAndKeepsWhatItTook) {
-  file.createForWriting("daily2.fil");
+TEST_F(TextFileTest, ADiskThatTakesPartOfABlockIsDiskFullAndLeavesNothing) {
+  file.createReplacement("daily2.fil", Replacement::OnlyIfAbsent);
   platform.limitDiskSpace(700);
   file.writeText(std::string(600, 'a'));
   EXPECT_EQ(failureNumberOf([&] { file.writeText(std::string(500, 'b')); }), FailureNumber::DiskFull);
   EXPECT_FALSE(channel.isOpen());  // closed by the failing request
-  EXPECT_EQ(dir.read("daily2.fil"), std::string(600, 'a') + std::string(100, 'b'));
+  EXPECT_EQ(dir.listing(), "");    // its temporary file removed
 }
 
 TEST_F(TextFileTest, ARefusedTransferIsItsFailure) {
@@ -196,7 +176,7 @@ TEST_F(TextFileTest, ARefusedTransferIsItsFailure) {
   EXPECT_TRUE(channel.isOpen());  // a failed read leaves the file open
   file.close();
 
-  file.createForWriting("out.fil");
+  file.createReplacement("out.fil", Replacement::OnlyIfAbsent);
   file.writeText("abc");
   platform.failCall("write", EACCES);
   EXPECT_EQ(failureNumberOf([&] { file.close(); }), FailureNumber::PathFileAccessError);
@@ -256,13 +236,7 @@ TEST_F(TextFileTest, AFailedReplacementLeavesTheOldFile) {
             FailureNumber::FileNotFound);
 }
 
-TEST_F(TextFileTest, AtAFailureEndPendingOutputIsWrittenAndAReplacementDiscarded) {
-  file.createForWriting("out.fil");
-  file.writeText("pending");
-  closeChannelAtEnd(platform, channel);
-  EXPECT_FALSE(channel.isOpen());
-  EXPECT_EQ(dir.read("out.fil"), "pending");
-
+TEST_F(TextFileTest, AtAFailureEndAReplacementIsDiscarded) {
   dir.write("daily2.fil", "old\r\n");
   directory.invalidate();  // the directory changed behind the run's back
   file.createReplacement("daily2.fil", Replacement::OverExisting);
@@ -270,7 +244,7 @@ TEST_F(TextFileTest, AtAFailureEndPendingOutputIsWrittenAndAReplacementDiscarded
   closeChannelAtEnd(platform, channel);
   EXPECT_FALSE(channel.isOpen());
   EXPECT_EQ(dir.read("daily2.fil"), "old\r\n");
-  EXPECT_EQ(dir.listing(), "daily2.fil\nout.fil\n");
+  EXPECT_EQ(dir.listing(), "daily2.fil\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -111,7 +112,7 @@ TEST(ScreenConsole, PlacementFollowsTheTerminalsSize) {
     platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
     platform.size = c.size;
     if (!c.sizeKnown) platform.failCall("terminalSize", ENOTTY);
-    ScreenConsole screen(platform, {true, true, STDOUT_FILENO});
+    ScreenConsole screen(platform, {true, true, {{}, STDOUT_FILENO}});
     screen.start();
     Console& console = screen;
     EXPECT_EQ(failureNumberOf([&] { console.placeCursor(c.last.first, c.last.second); }), std::nullopt);
@@ -124,7 +125,7 @@ TEST(ScreenConsole, AnUnansweredReportIsNotAskedAgain) {
   FaultPlatform platform;
   platform.terminal = true;
   platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
-  ScreenConsole console(platform, {true, true, STDOUT_FILENO});
+  ScreenConsole console(platform, {true, true, {{}, STDOUT_FILENO}});
   console.start();
   console.writeTextLine("a");
   console.beforeCommand();
@@ -149,7 +150,7 @@ TEST(ScreenConsole, AsksForTheCursorOnlyWhereTheReplyCanBeRead) {
     FaultPlatform platform;
     platform.terminal = true;
     platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
-    ScreenConsole console(platform, {true, true, replies});
+    ScreenConsole console(platform, {true, true, {{}, replies}});
     console.start();
     console.writeTextLine("a");
     console.restore();
@@ -163,6 +164,31 @@ TEST(ScreenConsole, AsksForTheCursorOnlyWhereTheReplyCanBeRead) {
     std::vector<std::string> expected;
     if (replies >= 0) expected = {"readWithTimeout 1000", "discardInput 1000"};
     EXPECT_EQ(terminalInput, expected);
+  }
+}
+
+// The terminal opened afresh for the replies goes with the console that
+// reads them; standard output, read when it could not be opened, stays.
+TEST(ScreenConsole, ClosesTheTerminalItOpenedForRepliesButNeverStandardOutput) {
+  for (bool opens : {true, false}) {
+    FaultPlatform platform;
+    platform.terminal = true;
+    platform.environmentStrings = std::vector<std::string>{"LANG=C.UTF-8"};
+    if (!opens) platform.failCall("openTerminalForReading", ENXIO);
+    TerminalInput replies = openOutputTerminal(platform);
+    int fd = replies.fd;
+    EXPECT_EQ(fd, opens ? FaultPlatform::kTerminalForReading : STDOUT_FILENO);
+    {
+      ScreenConsole console(platform, {true, true, std::move(replies)});
+      console.start();
+      console.writeTextLine("a");
+      console.restore();
+      EXPECT_EQ(platform.count("close"), 0) << opens;
+    }
+    std::vector<std::string> closed;
+    for (const FaultPlatform::Call& call : platform.calls)
+      if (call.name == "close") closed.push_back(call.subject);
+    EXPECT_EQ(closed, opens ? std::vector<std::string>{std::to_string(fd)} : std::vector<std::string>{}) << opens;
   }
 }
 
