@@ -11,7 +11,7 @@
 #include "run/driver.h"
 #include "run/failure_catch.h"
 #include "run/listing_driver.h"
-#include "run/refusal_end.h"
+#include "text/refusal_end.h"
 #include "text/standard_error.h"
 #include "version.h"
 
@@ -30,7 +30,10 @@ int actionOf(std::span<const char* const> arguments) {
     case Action::Help: return writeStandardOutput(posixPlatform(), helpText(), 0);
     case Action::Version: return writeStandardOutput(posixPlatform(), kVersionText, 0);
     case Action::Usage: raiseRefusal(line.message, 2);
-    case Action::List: return rosterListingRun(posixPlatform(), line.directory, line.json);
+    case Action::List: {
+      GameDirectory game(posixPlatform());
+      return rosterListingRun(game, line.directory, line.json);
+    }
     case Action::RunChangingNothing: {
       // The same run over a platform that holds back every effect.
       DryRunPlatform heldBack(posixPlatform());

@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "run/run_end.h"
 #include "run/services.h"
-#include "run/startup.h"
+#include "text/console_start.h"
 
 namespace {
 

@@ -5,25 +5,24 @@
 #include "run/failure_catch.h"
 #include "run/listing_json.h"
 #include "run/listing_text.h"
-#include "run/refusal_end.h"
 #include "run/roster_listing.h"
 #include "run/services.h"
 #include "run/startup.h"
+#include "text/refusal_end.h"
 #include "text/standard_error.h"
 #include "text/utf8_locale.h"
 
 namespace nightjob {
 
-int rosterListingRun(Platform& platform, const std::string& directory, bool json) {
+int rosterListingRun(GameDirectory& game, const std::string& directory, bool json) {
   nameTheDirectoryAs(directory);
-  GameDirectory game(platform);
+  Platform& platform = game.platform();
   std::optional<FileServices> services;
   // The lines are worked out (status 0) before the lock is released.
   std::string lines;
   int ended = endingAtFailure(
       [&] {
-        EnteredDirectory working = startListing(platform, directory);
-        game.adopt(std::move(working));
+        startListing(game, directory);
         services.emplace(game);
         RunState state;
         RosterListing listing = rosterListing(state, *services);

@@ -55,7 +55,7 @@ TEST(RefusalToStart, EndsWithItsLineAndStatusAloneForTheRunAndTheListing) {
       FaultPlatform platform;
       platform.failClock(c.clockError);
       GameDirectory game(platform);
-      int status = listing ? rosterListingRun(platform, c.directory, false) : maintenanceRunIn(game, c.directory);
+      int status = listing ? rosterListingRun(game, c.directory, false) : maintenanceRunIn(game, c.directory);
       EXPECT_EQ(status, c.status);
       EXPECT_EQ(platform.standardStream(STDERR_FILENO), c.line);
       EXPECT_EQ(platform.standardOutput(), "");
