@@ -2,6 +2,8 @@
 #include <span>
 
 #include "failure/run_failure.h"
+#include "files/dry_run_game_directory.h"
+#include "files/game_directory.h"
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
 #include "platform/refusal.h"
@@ -9,7 +11,7 @@
 #include "run/driver.h"
 #include "run/failure_catch.h"
 #include "run/listing_driver.h"
-#include "run/refusal_end.h"
+#include "text/refusal_end.h"
 #include "text/standard_error.h"
 #include "version.h"
 
@@ -28,15 +30,20 @@ int actionOf(std::span<const char* const> arguments) {
     case Action::Help: return writeStandardOutput(posixPlatform(), helpText(), 0);
     case Action::Version: return writeStandardOutput(posixPlatform(), kVersionText, 0);
     case Action::Usage: raiseRefusal(line.message, 2);
-    case Action::List: return rosterListingRun(posixPlatform(), line.directory, line.json);
-    case Action::DryRun: {
+    case Action::List: {
+      GameDirectory game(posixPlatform());
+      return rosterListingRun(game, line.directory, line.json);
+    }
+    case Action::RunChangingNothing: {
       // The same run over a platform that holds back every effect.
-      DryRunPlatform dryRun(posixPlatform());
-      return maintenanceRunIn(dryRun, line.directory, &dryRun.record());
+      DryRunPlatform heldBack(posixPlatform());
+      DryRunGameDirectory game(heldBack);
+      return maintenanceRunIn(game, line.directory);
     }
     case Action::Run: break;
   }
-  return maintenanceRunIn(posixPlatform(), line.directory);
+  GameDirectory game(posixPlatform());
+  return maintenanceRunIn(game, line.directory);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "run/run_end.h"
 #include "run/services.h"
-#include "run/startup.h"
+#include "text/console_start.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void perform(nightjob::Services& services, std::string_view op) {
     }
     case 'c':
       services.console.beforeCommand();
-      services.platform.runProgram("/bin/sh", {"sh", "-c", std::string(arg)}, {});
+      services.game.platform().runProgram("/bin/sh", {"sh", "-c", std::string(arg)}, {});
       services.console.afterCommand();
       break;
     case 'k':
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   Platform& platform = posixPlatform();
   catchTerminatingSignals(platform);
   std::unique_ptr<Console> console = startConsole(platform, openOutputTerminal(platform));
-  Services services(platform, *console);
+  GameDirectory game(platform);
+  Services services(game, *console);
   try {
     for (int i = 1; i < argc; ++i) perform(services, argv[i]);
     return runEnd(services);

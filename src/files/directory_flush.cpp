@@ -6,19 +6,10 @@
 
 namespace nightjob {
 
-namespace {
-
-void requireFlushed(SysResult synced, const CallSite& site) {
+void flushDirectory(const OpenFile& directory, const CallSite& site) {
+  SysResult synced = directory.trySync();
   // EINVAL: the file system keeps no directory to flush.
-  if (synced.failed() && synced.error != EINVAL) {
-    raiseRefused(transferFailure, ".", synced.error, site);
-  }
+  if (synced.failed() && synced.error != EINVAL) raiseRefused(transferFailure, ".", synced.error, site);
 }
-
-}  // namespace
-
-void flushDirectory(Platform& platform, int fd, const CallSite& site) { requireFlushed(platform.fsync(fd), site); }
-
-void flushDirectory(const OpenFile& directory, const CallSite& site) { requireFlushed(directory.trySync(), site); }
 
 }  // namespace nightjob

@@ -18,6 +18,7 @@ class EnteredDirectory {
   EnteredDirectory() = default;
   EnteredDirectory(OpenFile file, const FileInfo& info) : file_(std::move(file)), info_(info) {}
 
+  const OpenFile& file() const { return file_; }
   int fd() const { return file_.fd(); }
   const FileInfo& info() const { return info_; }
 

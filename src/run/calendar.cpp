@@ -72,12 +72,10 @@ LastOnVerdict lastOnEvaluation(const MonthTable& months, std::span<const char> l
   return LastOnVerdict{false, dayNumber(months, month, day, year, site)};
 }
 
-void monthTableBuild(RunState& state, FileServices& services) {
-  state.months = monthTableFor(dateText(services.platform));
-}
+void monthTableBuild(RunState& state, FileServices& services) { state.months = monthTableFor(services.clock.date()); }
 
 void todaysDayNumber(RunState& state, FileServices& services) {
-  DateParts today = datePartsOf(dateText(services.platform), CallSite::current());
+  DateParts today = datePartsOf(services.clock.date(), CallSite::current());
   state.today = dayNumber(state.months, today.month, today.day, today.year);
 }
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "files/presence_probe.h"
 #include "files/run_files.h"
 #include "files/text_file.h"
-#include "run/presence_probe.h"
 #include "text/clock_text.h"
 #include "text/iso_date.h"
 
@@ -16,7 +16,7 @@ std::optional<std::string> clockBehindLastRun(FileServices& services, std::strin
   // whole of a date's month, so by them the last of January lies after
   // the first of February. YYYY-MM-DD sorts as the dates do.
   std::optional<std::string> lastRun = isoDate(dateLine);
-  Text today = dateText(services.platform);
+  Text today = services.clock.date();
   std::optional<std::string> now = isoDate(today);
   if (!lastRun || !now || *lastRun <= *now) return std::nullopt;
   Directory& directory = services.directory;
@@ -38,7 +38,7 @@ std::optional<std::string> clockBehindLastRun(FileServices& services) {
     dateLine = file.readTextItem();
     file.close();
   } catch (const RunFailure&) {
-    closeChannelAtEnd(services.platform, services.channel);
+    services.game.closeChannel();
     return std::nullopt;
   }
   return clockBehindLastRun(services, dateLine);

@@ -16,7 +16,7 @@ std::string quoted(std::string_view argument) { return "'" + escapedBytes(argume
 
 // The options given so far, each as it was written.
 struct Given {
-  std::optional<std::string> dryRun;
+  std::optional<std::string> changingNothing;  // -n or --dry-run
   std::optional<std::string> list;
   std::optional<std::string> json;
   std::optional<std::string> directoryOption;
@@ -64,7 +64,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     std::optional<DirectoryOption> directory = directoryOption(argument);
     std::string name(argument);
     if (argument == "-n" || argument == "--dry-run") {
-      option = &given.dryRun;
+      option = &given.changingNothing;
     } else if (argument == "--list") {
       option = &given.list;
     } else if (argument == "--json") {
@@ -85,10 +85,11 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       }
       if (given.directory.empty()) return usageError("option " + quoted(name) + " needs a directory");
     }
-    if (given.list && given.dryRun) return usageError("'--list' cannot be combined with " + quoted(*given.dryRun));
+    if (given.list && given.changingNothing)
+      return usageError("'--list' cannot be combined with " + quoted(*given.changingNothing));
   }
   if (given.json && !given.list) return usageError("'--json' needs '--list'");
-  Action action = given.list ? Action::List : given.dryRun ? Action::DryRun : Action::Run;
+  Action action = given.list ? Action::List : given.changingNothing ? Action::RunChangingNothing : Action::Run;
   return CommandLine{action, given.directory, {}, given.json.has_value()};
 }
 

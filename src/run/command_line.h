@@ -6,7 +6,8 @@
 
 namespace nightjob {
 
-enum class Action { Run, DryRun, List, Help, Version, Usage };
+// RunChangingNothing: -n, the run that goes through the motions and changes nothing.
+enum class Action { Run, RunChangingNothing, List, Help, Version, Usage };
 
 // What the arguments ask for: the action, the directory of -C (empty for
 // the current directory), whether --list writes JSON and, for a usage

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "files/pattern_delete.h"
+#include "files/presence_probe.h"
 #include "files/run_files.h"
-#include "run/presence_probe.h"
 #include "text/clock_text.h"
 
 namespace nightjob {
@@ -52,7 +52,7 @@ void dailyStateLoad(RunState& state, Services& services) {
 void positionReroll(RunState& state, Services& services) {
   DailyState& daily = state.daily;
   Console& console = services.console;
-  state.random.seed(timeOfDay(services.platform));
+  state.random.seed(services.clock.timeOfDay());
 
   showPosition(console, "old merchant:", daily.merchantPos);
   daily.merchantPos = drawExcluding(state.random, daily.merchantPos, daily.merchantPos);
@@ -75,7 +75,7 @@ void dailyStateRewrite(RunState& state, Services& services) {
   DirectoryEntry old = deletableEntry(services.directory, services.channel, kDailyFile);
   TextFile& file = services.textFile;
   file.createReplacement(old.name, Replacement::OverExisting);
-  file.writeTextLine(dateText(services.platform));
+  file.writeTextLine(services.clock.date());
   file.writeNumberLine(state.daily.carriedValue);
   file.writeNumberLine(state.daily.wellPos);
   file.writeNumberLine(state.daily.pitPos);

@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 
+#include <memory>
 #include <optional>
 
 #include "run/calendar.h"
@@ -9,11 +10,11 @@
 #include "run/daily_state.h"
 #include "run/failure_catch.h"
 #include "run/purge.h"
-#include "run/refusal_end.h"
 #include "run/roster.h"
 #include "run/run_end.h"
 #include "run/run_state.h"
 #include "run/startup.h"
+#include "text/refusal_end.h"
 #include "text/standard_error.h"
 
 namespace nightjob {
@@ -33,21 +34,19 @@ int maintenanceRun(Services& services) {
   return runEnd(services);
 }
 
-int maintenanceRunIn(Platform& platform, const std::string& directory, DryRunRecord* dryRun) {
+int maintenanceRunIn(GameDirectory& game, const std::string& directory) {
   nameTheDirectoryAs(directory);
-  StartedRun start;
+  std::unique_ptr<Console> console;
   std::optional<Services> services;
   return endingAtFailure(
       [&] {
-        start = startUp(platform, directory, LOCK_EX);
-        services.emplace(platform, *start.console, dryRun);
-        services->command = start.directory.command();
-        services->workingDirectory = std::move(start.directory);
+        console = startUp(game, directory, LOCK_EX);
+        services.emplace(game, *console);
         return maintenanceRun(*services);
       },
       [&](const RunFailure& failure) {
         // Until start-up has made the console, a failure is a refusal to start.
-        if (!services || failure.refusesStart()) return refusalEnd(platform, failure);
+        if (!services || failure.refusesStart()) return refusalEnd(game.platform(), failure);
         return failureEnd(*services, failure);
       });
 }

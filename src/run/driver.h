@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "platform/dry_run_platform.h"
-#include "platform/platform.h"
+#include "files/game_directory.h"
 #include "run/services.h"
 
 namespace nightjob {
@@ -15,11 +14,9 @@ namespace nightjob {
 // passes through.
 int maintenanceRun(Services& services);
 
-// The whole run in `directory` (the current one when empty): start-up
-// under the directory's exclusive lock, the maintenance run, and the
-// failure end when a service fails (a refusal to start ends with its line
-// alone). In a dry run `platform` is the
-// DryRunPlatform whose record `dryRun` is. Gives the exit status.
-int maintenanceRunIn(Platform& platform, const std::string& directory, DryRunRecord* dryRun = nullptr);
+// The whole run of `game` in `directory` (the current one when empty):
+// start-up under the directory's exclusive lock, the maintenance run, and
+// the failure end when a service fails. Gives the exit status.
+int maintenanceRunIn(GameDirectory& game, const std::string& directory);
 
 }  // namespace nightjob

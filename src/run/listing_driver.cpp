@@ -5,25 +5,25 @@
 #include "run/failure_catch.h"
 #include "run/listing_json.h"
 #include "run/listing_text.h"
-#include "run/refusal_end.h"
 #include "run/roster_listing.h"
 #include "run/services.h"
 #include "run/startup.h"
+#include "text/refusal_end.h"
 #include "text/standard_error.h"
 #include "text/utf8_locale.h"
 
 namespace nightjob {
 
-int rosterListingRun(Platform& platform, const std::string& directory, bool json) {
+int rosterListingRun(GameDirectory& game, const std::string& directory, bool json) {
   nameTheDirectoryAs(directory);
+  Platform& platform = game.platform();
   std::optional<FileServices> services;
   // The lines are worked out (status 0) before the lock is released.
   std::string lines;
   int ended = endingAtFailure(
       [&] {
-        EnteredDirectory working = startListing(platform, directory);
-        services.emplace(platform);
-        services->workingDirectory = std::move(working);
+        startListing(game, directory);
+        services.emplace(game);
         RunState state;
         RosterListing listing = rosterListing(state, *services);
         lines = json ? listingJson(listing) : listingText(listing, localeIsUtf8(platform));
@@ -34,7 +34,7 @@ int rosterListingRun(Platform& platform, const std::string& directory, bool json
         return listingFailureEnd(*services, failure);
       });
   if (ended != 0) return ended;
-  services->workingDirectory.close();
+  game.close();
   return writeStandardOutput(platform, lines, 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "files/game_directory.h"
 
 namespace nightjob {
 
@@ -10,6 +10,6 @@ namespace nightjob {
 // under the directory's shared lock, released before the first line is
 // written, as text or, with `json`, as JSON; a refusal to start ends with
 // its line alone. Gives the exit status.
-int rosterListingRun(Platform& platform, const std::string& directory, bool json);
+int rosterListingRun(GameDirectory& game, const std::string& directory, bool json);
 
 }  // namespace nightjob

@@ -1,20 +1,15 @@
 #include "run/purge.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <vector>
 
-#include "files/directory_flush.h"
-#include "files/letter_case.h"
-#include "files/pattern_delete.h"
+#include "files/removal_line.h"
 #include "files/run_files.h"
 #include "run/calendar.h"
-#include "run/dry_run_lines.h"
-#include "run/presence_probe.h"
-#include "run/removal_line.h"
 #include "run/roster.h"
 #include "text/leading_number.h"
-#include "text/number_form.h"
 
 namespace nightjob {
 namespace {
@@ -27,29 +22,6 @@ void showRemoval(Console& console, const RosterRecord& record, float figure) {
   writeRemovalLine(console, record, figure);
 }
 
-// Deletes the slot's files, the probed N_1.maz after the pattern's other
-// matches so that a run stopped half way still finds it and deletes the
-// rest next time; the directory is flushed before N_1.maz goes and once
-// all are gone, so that no delete is lost behind a later one.
-void deletePlayerFiles(Services& services, float slot) {
-  int directoryFd = services.workingDirectory.fd();
-  auto flushBeforeProbed = [&] { flushDirectory(services.platform, directoryFd, CallSite::current()); };
-  bool deleted = false;
-  forPlayerFilePatterns(services.directory, slot, [&](const Text& pattern, const Text& probed) {
-    patternDelete(services.platform, services.directory, services.channel, pattern, probed, flushBeforeProbed);
-    deleted = true;
-  });
-  if (deleted) flushDirectory(services.platform, directoryFd, CallSite::current());
-}
-
-// A dry run names, after the removal line, the files the deletes took.
-void deletePlayerFilesOf(Services& services, float slot) {
-  if (services.dryRun == nullptr) return deletePlayerFiles(services, slot);
-  services.dryRun->deletedNames.clear();
-  deletePlayerFiles(services, slot);
-  services.dryRunLines.showWouldDelete(services.platform, services.console, *services.dryRun);
-}
-
 // Judges the occupied slot in the record buffer and, when it is to be
 // freed, shows its removal line, deletes its files and makes the record
 // vacant. Whether it was freed.
@@ -58,9 +30,9 @@ bool freeSlot(RunState& state, Services& services, float slot) {
   SlotVerdict verdict = judgeSlot(state, record);
   if (!verdict.freed) return false;
   showRemoval(services.console, record, verdict.figure);
-  if (services.dryRun != nullptr) services.dryRunLines.noteRemoval(record, verdict.figure);
-  makeVacant(record, services.platform);
-  deletePlayerFilesOf(services, slot);
+  services.game.slotFreed(record, verdict.figure);
+  makeVacant(record, services.clock);
+  services.game.deletePlayerFiles(slot, services.console);
   return true;
 }
 
@@ -70,32 +42,6 @@ SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const C
   LastOnVerdict verdict = lastOnEvaluation(state.months, record.lastOn(), site);
   float figure = state.today - verdict.dayNumber;
   return SlotVerdict{figure, verdict.tooOld || std::fabs(figure) > state.inactivityLimit};
-}
-
-void forPlayerFilePatterns(Directory& directory, float slot,
-                           const std::function<void(const Text& pattern, const Text& probed)>& each) {
-  Text number = slotText(slot);
-  Text nul = characterOf(0);
-  Text firstMaze = join(number, "_1.maz");
-  if (presenceProbe(directory, join(firstMaze, nul)) == 0) each(join(number, "_*.*"), firstMaze);
-  Text playerFile = join(number, ".plr");
-  if (presenceProbe(directory, join(playerFile, nul)) == 0) each(playerFile, playerFile);
-}
-
-std::vector<std::string> unclaimedPlayerFiles(Directory& directory, const std::vector<float>& vacantSlots) {
-  std::vector<std::string> names;
-  for (float slot : vacantSlots) {
-    std::size_t first = names.size();
-    Text number = slotText(slot);
-    for (const Text& pattern : {join(number, "_*.*"), join(number, ".plr")}) {
-      CallSite site = CallSite::current();
-      for (const DirectoryEntry& entry : directory.matching(directory.resolve(pattern, true, site), site)) {
-        names.push_back(entry.name);
-      }
-    }
-    std::sort(names.begin() + static_cast<std::ptrdiff_t>(first), names.end(), foldedOrderLess);
-  }
-  return names;
 }
 
 void readInactivityLimit(RunState& state, FileServices& services) {
@@ -132,9 +78,7 @@ void inactivePlayerPurge(RunState& state, Services& services) {
     if (vacant || freed) vacantSlots.push_back(slot);
   }
   roster.close();
-  if (services.dryRun != nullptr) {
-    services.dryRunLines.noteUnclaimed(unclaimedPlayerFiles(services.directory, vacantSlots));
-  }
+  services.game.purgeDone(vacantSlots);
 }
 
 }  // namespace nightjob

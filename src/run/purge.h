@@ -1,14 +1,8 @@
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "failure/run_failure.h"
-#include "files/directory.h"
 #include "run/run_state.h"
 #include "run/services.h"
-#include "text/texts.h"
 
 namespace nightjob {
 
@@ -22,19 +16,6 @@ struct SlotVerdict {
 };
 SlotVerdict judgeSlot(const RunState& state, const RosterRecord& record, const CallSite& site = CallSite::current());
 
-// Calls `each` with every name or pattern the purge deletes for a freed
-// slot, in its order, and the name whose presence let it go, whose entry
-// is deleted after the pattern's other matches: N_*.* when N_1.maz is
-// present, then N.plr when it is present.
-void forPlayerFilePatterns(Directory& directory, float slot,
-                           const std::function<void(const Text& pattern, const Text& probed)>& each);
-
-// The player files that no slot claims: every name that N_*.* or N.plr
-// matches for each vacant slot N of `vacantSlots`, whether or not N_1.maz
-// is present: slot by slot, each slot's sorted without regard to case. No
-// run deletes them.
-std::vector<std::string> unclaimedPlayerFiles(Directory& directory, const std::vector<float>& vacantSlots);
-
 // The inactivity limit: the first number item of limit.fil.
 void readInactivityLimit(RunState& state, FileServices& services);
 
@@ -44,9 +25,8 @@ void readInactivityLimit(RunState& state, FileServices& services);
 // slot made vacant. Every slot is written back. The deletes of a freed slot
 // reach the disk before its vacant record, and the record before the next
 // slot is read, so a power cut leaves at most the slot at the cut half
-// freed, and the next run frees it again. A dry run notes, after the last
-// slot, the player files that no slot claims once the night is done, for
-// its end to name.
+// freed, and the next run frees it again. The game directory is told of
+// each slot freed and, after the last slot, of the slots left vacant.
 void inactivePlayerPurge(RunState& state, Services& services);
 
 }  // namespace nightjob

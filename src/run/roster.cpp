@@ -2,13 +2,10 @@
 
 #include <cstddef>
 #include <optional>
-#include <utility>
+#include <string>
 
-#include "files/backup_copy.h"
-#include "files/data_file.h"
+#include "files/presence_probe.h"
 #include "files/run_files.h"
-#include "files/shell_command.h"
-#include "run/presence_probe.h"
 #include "text/clock_text.h"
 
 namespace nightjob {
@@ -36,18 +33,9 @@ std::string droppedOutputLine(std::size_t dropped) {
 
 }  // namespace
 
-bool isVacant(const RosterRecord& record) { return firstCharacters(fieldAsText(record.name()), 4) == kVacantPrefix; }
-
-void makeVacant(RosterRecord& record, Platform& platform) {
+void makeVacant(RosterRecord& record, const Clock& clock) {
   textIntoField(firstCharacters(join(kVacantPrefix, "                                "), 20), record.name());
-  textIntoField(dateText(platform), record.lastOn());
-}
-
-void requireWholeRoster(long long bytes, const std::string& name, const CallSite& site) {
-  if (bytes >= kRosterBytes) return;
-  raiseFailure(
-      FailureNumber::InputPastEndOfFile, site,
-      {name, std::to_string(bytes) + " bytes, shorter than a whole roster (" + std::to_string(kRosterBytes) + ")"});
+  textIntoField(clock.date(), record.lastOn());
 }
 
 void rosterCheckAndBackup(RunState& state, Services& services) {
@@ -55,40 +43,15 @@ void rosterCheckAndBackup(RunState& state, Services& services) {
   CallSite probeSite = CallSite::current();
   if (presenceProbe(directory, join(kRosterFile, characterOf(0)), probeSite) == -1) {
     refuseLostRoster(directory, probeSite);
-    makeVacant(state.record, services.platform);
+    makeVacant(state.record, services.clock);
     services.console.writeTextLine("Creating User.maz file");
     RecordFile& roster = services.recordFile;
     roster.createWhole(kRosterFile, RosterRecord::kSize);
     for (int slot = 1; slot <= kSlotCount; ++slot) roster.write(slot, state.record.bytes);
     roster.close();
   }
-  // A roster cut by a crash or a full disk is never copied over the backup.
-  CallSite rosterSite = CallSite::current();
-  DirectoryEntry roster = existingDataFile(directory, directory.resolve(kRosterFile, false, rosterSite), rosterSite);
-  requireWholeRoster(roster.info.size, roster.name);
-  requireDataFileSize(roster.info.size, roster.name, CallSite::current());
-
-  CallSite backupSite = CallSite::current();
-  std::optional<DirectoryEntry> backup = directory.find(directory.resolve(kBackupFile, false, backupSite), backupSite);
-  std::string backupName = backup ? backup->name : std::string(kBackupFile);
-  ShellCommand copy = prepareShellCommand(services.platform, kCopyCommand);
-  // Neither is handed to the copy through a link or as a special file.
-  requireRegularEntry(services.platform, roster.name, false, CallSite::current());
-  requireRegularEntry(services.platform, backupName, true, CallSite::current());
-  // The copy reads the roster as opened and checked here, whatever is
-  // renamed meanwhile; so it must be a whole roster too.
-  CallSite openSite = CallSite::current();
-  OpenDataFile rosterFile = openDataFileToRead(services.platform, roster.name, openSite);
-  requireWholeRoster(rosterFile.info.size, roster.name, openSite);
-  BackupCopy newBackup(services.platform, std::move(rosterFile), backupName, CallSite::current());
-  std::size_t dropped =
-      runShellCommand(services.platform, services.console, directory, copy, services.command, newBackup.descriptors());
-  if (dropped > 0) services.operatorLines.warn(droppedOutputLine(dropped));
-  // A dry run runs no command: its copy is made in the overlay instead.
-  CallSite checkSite = CallSite::current();
-  if (services.dryRun != nullptr) newBackup.copyWithoutCommand(checkSite);
-  // Nobody is removed without a backup of the roster as it stood.
-  newBackup.place(directory, checkSite);
+  services.game.backUpRoster(services.console,
+                             [&](std::size_t dropped) { services.operatorLines.warn(droppedOutputLine(dropped)); });
 }
 
 }  // namespace nightjob

@@ -5,7 +5,8 @@
 #include <optional>
 
 #include "files/letter_case.h"
-#include "files/refusal_failures.h"
+#include "files/player_files.h"
+#include "files/roster_record.h"
 #include "files/run_files.h"
 #include "files/text_file.h"
 #include "run/calendar.h"
@@ -31,14 +32,6 @@ std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
   });
   std::sort(names.begin(), names.end(), foldedOrderLess);
   return names;
-}
-
-std::string gameDirectoryPath(Platform& platform) {
-  std::string path;
-  if (SysResult got = platform.currentDirectory(path); got.failed()) {
-    raiseRefused(FailureNumber::PathFileAccessError, ".", got.error, CallSite::current());
-  }
-  return path;
 }
 
 std::string withoutTrailingBlanks(std::string text) {
@@ -71,14 +64,14 @@ int RosterListing::removed() const {
 RosterListing rosterListing(RunState& state, FileServices& services) {
   // Told, and the roster shown all the same, judged against today.
   if (std::optional<std::string> behind = clockBehindLastRun(services)) {
-    writeOnStandardError(services.platform, *behind, LinePriority::Warning);
+    writeOnStandardError(services.game.platform(), *behind, LinePriority::Warning);
   }
   monthTableBuild(state, services);
   todaysDayNumber(state, services);
   readInactivityLimit(state, services);
 
-  RosterListing listing{.directory = gameDirectoryPath(services.platform),
-                        .today = dateText(services.platform),
+  RosterListing listing{.directory = services.game.path(),
+                        .today = services.clock.date(),
                         .limit = state.inactivityLimit,
                         .slots = {},
                         .unclaimedFiles = {}};
@@ -102,9 +95,8 @@ RosterListing rosterListing(RunState& state, FileServices& services) {
 int listingFailureEnd(FileServices& services, const RunFailure& failure) {
   // Named before the channel closes: a number read names the file it was in.
   std::string line = failureLine(failure, services.channel);
-  closeChannelAtEnd(services.platform, services.channel);
-  services.workingDirectory.close();
-  writeOnStandardError(services.platform, line, LinePriority::Failure);
+  services.game.close();
+  writeOnStandardError(services.game.platform(), line, LinePriority::Failure);
   return 1;
 }
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "failure/run_failure.h"
-#include "platform/platform.h"
 #include "run/run_state.h"
 #include "run/services.h"
 

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "files/text_file.h"
-#include "run/dry_run_lines.h"
 #include "text/escaped_bytes.h"
 #include "text/standard_error.h"
 
@@ -16,7 +15,7 @@ namespace {
 int statusAfterConsole(Services& services, int status) {
   int lost = services.console.lostOutput();
   if (lost == 0) return status;
-  sayConsoleLinesLost(services.platform, lost);
+  sayConsoleLinesLost(services.game.platform(), lost);
   return 1;
 }
 
@@ -47,9 +46,8 @@ std::string failureReportText(const RunFailure& failure) {
 }
 
 int runEnd(Services& services) {
-  if (services.dryRun != nullptr) services.dryRunLines.showEnd(services.platform, services.console);
-  closeChannelAtEnd(services.platform, services.channel);
-  services.workingDirectory.close();
+  services.game.showRunEnd(services.console);
+  services.game.close();
   services.console.restore();
   services.operatorLines.writeHeld();
   return statusAfterConsole(services, 0);
@@ -57,8 +55,7 @@ int runEnd(Services& services) {
 
 int stoppedRunEnd(Services& services, const std::string& line) {
   services.operatorLines.say(line);
-  closeChannelAtEnd(services.platform, services.channel);
-  services.workingDirectory.close();
+  services.game.close();
   services.console.restore();
   services.operatorLines.writeHeld();
   return statusAfterConsole(services, 1);
@@ -67,8 +64,7 @@ int stoppedRunEnd(Services& services, const std::string& line) {
 int failureEnd(Services& services, const RunFailure& failure) {
   services.console.writeReport("\r\n" + failureReportText(failure) + "\r\n");
   services.operatorLines.say(failureLine(failure, services.channel));
-  closeChannelAtEnd(services.platform, services.channel);
-  services.workingDirectory.close();
+  services.game.close();
   services.console.keyPrompt();
   services.console.restore();
   services.operatorLines.writeHeld();

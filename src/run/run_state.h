@@ -1,9 +1,8 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-#include <span>
 
+#include "files/roster_record.h"
 #include "run/random_source.h"
 #include "text/texts.h"
 
@@ -21,18 +20,6 @@ struct DailyState {
 // Month lengths, indexed 1 (January) to 12; index 0 is unused.
 struct MonthTable {
   std::array<float, 13> days{};
-};
-
-// One 30-byte slot of user.maz.
-struct RosterRecord {
-  static constexpr std::size_t kSize = 30;
-
-  std::array<char, kSize> bytes{};
-
-  std::span<char> name() { return std::span(bytes).first(20); }
-  std::span<const char> name() const { return std::span(bytes).first(20); }
-  std::span<char> lastOn() { return std::span(bytes).subspan(20, 10); }
-  std::span<const char> lastOn() const { return std::span(bytes).subspan(20, 10); }
 };
 
 // What the stages share for the whole run, owned by the driver.

@@ -15,4 +15,16 @@ Text dateText(Platform& platform, const CallSite& site = CallSite::current());
 // that fails is "Device unavailable", as for dateText.
 float timeOfDay(Platform& platform, const CallSite& site = CallSite::current());
 
+// The clock as a run's stages read it: the two forms above.
+class Clock {
+ public:
+  explicit Clock(Platform& platform) : platform_(platform) {}
+
+  Text date(const CallSite& site = CallSite::current()) const { return dateText(platform_, site); }
+  float timeOfDay(const CallSite& site = CallSite::current()) const { return nightjob::timeOfDay(platform_, site); }
+
+ private:
+  Platform& platform_;
+};
+
 }  // namespace nightjob

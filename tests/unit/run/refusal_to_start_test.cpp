@@ -54,7 +54,8 @@ TEST(RefusalToStart, EndsWithItsLineAndStatusAloneForTheRunAndTheListing) {
       InDirectory inside{dir.path()};
       FaultPlatform platform;
       platform.failClock(c.clockError);
-      int status = listing ? rosterListingRun(platform, c.directory, false) : maintenanceRunIn(platform, c.directory);
+      GameDirectory game(platform);
+      int status = listing ? rosterListingRun(game, c.directory, false) : maintenanceRunIn(game, c.directory);
       EXPECT_EQ(status, c.status);
       EXPECT_EQ(platform.standardStream(STDERR_FILENO), c.line);
       EXPECT_EQ(platform.standardOutput(), "");

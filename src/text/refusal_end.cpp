@@ -1,4 +1,4 @@
-#include "run/refusal_end.h"
+#include "text/refusal_end.h"
 
 #include "text/standard_error.h"
 

@@ -1,10 +1,10 @@
-#include "run/dry_run_lines.h"
+#include "files/dry_run_lines.h"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
-#include "run/removal_line.h"
+#include "files/removal_line.h"
 #include "text/escaped_bytes.h"
 #include "text/utf8_locale.h"
 

@@ -1,4 +1,4 @@
-#include "run/asked_names.h"
+#include "files/asked_names.h"
 
 #include <gtest/gtest.h>
 

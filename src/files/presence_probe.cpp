@@ -1,4 +1,4 @@
-#include "run/presence_probe.h"
+#include "files/presence_probe.h"
 
 namespace nightjob {
 

@@ -1,4 +1,6 @@
-#include "run/removal_line.h"
+#include "files/removal_line.h"
+
+#include "text/texts.h"
 
 namespace nightjob {
 

@@ -1,11 +1,11 @@
-#include "run/asked_names.h"
+#include "files/asked_names.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "files/letter_case.h"
+#include "files/roster_record.h"
 #include "files/run_files.h"
-#include "run/roster.h"
 
 namespace nightjob {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/run_state.h"
+#include "files/roster_record.h"
 #include "text/console.h"
 
 namespace nightjob {

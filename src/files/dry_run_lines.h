@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "files/roster_record.h"
 #include "platform/dry_run_platform.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
 #include "text/console.h"
 
 namespace nightjob {
