@@ -94,9 +94,8 @@ struct FailureDetail {
 // The one failure of a run: raised by a service and caught by the driver,
 // which ends the run with it. On the way, only a step whose own result a
 // failure is catches one: the hand-over of root's files at start-up (a
-// refusal to start), the dry run's copy of the roster (the backup a
-// failing copy command leaves) and the listing's look at the last run's
-// date (a daily2.fil it cannot read gives none).
+// refusal to start) and the listing's look at the last run's date (a
+// daily2.fil it cannot read gives none).
 //
 // A refusal to start is the same failure in another form: a start-up step
 // raises it before the console exists, with nothing touched. It has no
