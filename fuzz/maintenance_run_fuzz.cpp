@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/entered_directory.h"
+#include "files/game_directory.h"
 #include "fuzz_support.h"
 #include "run/driver.h"
 #include "run/run_end.h"
@@ -136,7 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool normalEnd = false;
   bool stopped = false;
   {
-    Services services(platform, *console);
+    GameDirectory game(platform);
+    game.adopt(openWorkingDirectory(platform));
+    Services services(game, *console);
     try {
       int status = maintenanceRun(services);
       normalEnd = status == 0;
