@@ -67,7 +67,7 @@ std::string GameDirectory::path(const CallSite& site) {
   return path;
 }
 
-void GameDirectory::closeChannel() { closeChannelAtEnd(platform_, channel_); }
+void GameDirectory::closeChannel() { channel_.abandon(platform_); }
 
 void GameDirectory::close() {
   closeChannel();

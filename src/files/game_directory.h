@@ -79,8 +79,9 @@ class GameDirectory {
   // access error" naming "." when it cannot be told.
   std::string path(const CallSite& site = CallSite::current());
 
-  // Closes the channel's file as it stands (a text output's bytes written,
-  // a replacement's temporary file removed).
+  // Closes the channel's file as it stands, a record file too: a pending
+  // replacement is discarded, its temporary file removed and the old file
+  // kept. Never raises.
   void closeChannel();
 
   // Closes the channel's file as it stands, then the directory, which

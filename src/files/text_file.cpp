@@ -171,6 +171,4 @@ void TextFile::close(const CallSite& site) {
                 site);
 }
 
-void closeChannelAtEnd(Platform& platform, FileChannel& channel) { channel.abandon(platform); }
-
 }  // namespace nightjob

@@ -68,9 +68,4 @@ class TextFile {
   FileChannel& channel_;
 };
 
-// At a failure end: closes whatever is open on the channel, a record file
-// too. A pending replacement is discarded, its temporary file removed and
-// the old file kept. Never raises.
-void closeChannelAtEnd(Platform& platform, FileChannel& channel);
-
 }  // namespace nightjob

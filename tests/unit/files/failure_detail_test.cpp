@@ -91,7 +91,7 @@ TEST_P(FailureDetailTest, NamesTheEntryAndGivesTheSystemsText) {
   } catch (const RunFailure& failure) {
     detail = failure.detail();
   }
-  closeChannelAtEnd(platform, channel);
+  channel.abandon(platform);
   std::filesystem::current_path(previous);
   EXPECT_EQ(detail.name, GetParam().name);
   EXPECT_EQ(detail.reason, std::strerror(GetParam().error));

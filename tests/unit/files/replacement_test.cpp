@@ -36,7 +36,7 @@ struct MoveCase {
 
 class ReplacementTest : public DirectoryFixture {
  protected:
-  ~ReplacementTest() override { closeChannelAtEnd(platform, channel); }
+  ~ReplacementTest() override { channel.abandon(platform); }
 
   // Writes "new" as a file that must not replace one, fails the calls
   // named as the file is moved into place, and gives the calls the move

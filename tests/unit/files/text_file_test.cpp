@@ -26,7 +26,7 @@ using testing::TempDir;
 // every write and can fail any call.
 class TextFileTest : public DirectoryFixture {
  protected:
-  ~TextFileTest() override { closeChannelAtEnd(platform, channel); }
+  ~TextFileTest() override { channel.abandon(platform); }
 
   unsigned modeOf(const std::string& name) {
     struct stat st {};
@@ -241,7 +241,7 @@ TEST_F(TextFileTest, AtAFailureEndAReplacementIsDiscarded) {
   directory.invalidate();  // the directory changed behind the run's back
   file.createReplacement("daily2.fil", Replacement::OverExisting);
   file.writeText(std::string(600, 'n'));
-  closeChannelAtEnd(platform, channel);
+  channel.abandon(platform);
   EXPECT_FALSE(channel.isOpen());
   EXPECT_EQ(dir.read("daily2.fil"), "old\r\n");
   EXPECT_EQ(dir.listing(), "daily2.fil\n");
