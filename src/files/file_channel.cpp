@@ -27,6 +27,15 @@ std::optional<std::string> FileChannel::storedName() const {
   return std::nullopt;
 }
 
+void FileChannel::requireOpen(const CallSite& site) const {
+  if (!isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+}
+
+void FileChannel::requireClosed(const CallSite& site) const {
+  if (std::optional<std::string> open = storedName())
+    raiseFailure(FailureNumber::FileAlreadyOpen, site, {*open, "already open"});
+}
+
 SysResult FileChannel::close() {
   OpenFile* file = fileOf(held_);
   if (file == nullptr) return SysResult{};

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "failure/run_failure.h"
 #include "files/open_file.h"
 #include "files/replacement.h"
 #include "platform/platform.h"
@@ -63,6 +64,11 @@ class FileChannel {
 
   // The stored name of the file open on the channel; empty when it is closed.
   std::optional<std::string> storedName() const;
+
+  // "Bad file name or number" when no file is open on the channel.
+  void requireOpen(const CallSite& site) const;
+  // "File already open", naming the file, when one is open on the channel.
+  void requireClosed(const CallSite& site) const;
 
   // The file open in `Mode`, or null when the channel holds no such file.
   template <class Mode>

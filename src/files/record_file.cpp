@@ -25,8 +25,7 @@ constexpr unsigned kNewFileMode = 0666;
 
 ResolvedName RecordFile::checkOpen(std::string_view name, int recordLength, const CallSite& site) {
   ResolvedName resolved = directory_.resolve(name, false, site);
-  if (std::optional<std::string> open = channel_.storedName())
-    raiseFailure(FailureNumber::FileAlreadyOpen, site, {*open, "already open"});
+  channel_.requireClosed(site);
   if (recordLength < 1 || recordLength > std::numeric_limits<std::int16_t>::max()) {
     raiseFailure(FailureNumber::IllegalFunctionCall, site,
                  {std::string(name), "record length " + std::to_string(recordLength)});
@@ -101,7 +100,7 @@ off_t RecordFile::positionOf(std::int32_t n, std::size_t length, const CallSite&
 }
 
 const FileChannel::Records& RecordFile::requireRecords(const CallSite& site) const {
-  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+  channel_.requireOpen(site);
   const auto* records = channel_.as<FileChannel::Records>();
   if (records == nullptr) raiseFailure(FailureNumber::BadFileMode, site, {storedName(), "not a record file"});
   return *records;

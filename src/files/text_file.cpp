@@ -58,14 +58,9 @@ class ChannelSource final : public ByteSource {
 
 }  // namespace
 
-void TextFile::requireClosed(const CallSite& site) {
-  if (std::optional<std::string> open = channel_.storedName())
-    raiseFailure(FailureNumber::FileAlreadyOpen, site, {*open, "already open"});
-}
-
 template <class Mode>
 Mode& TextFile::requireMode(const CallSite& site) {
-  if (!channel_.isOpen()) raiseFailure(FailureNumber::BadFileNameOrNumber, site, {"file channel", "not open"});
+  channel_.requireOpen(site);
   Mode* open = channel_.as<Mode>();
   if (open == nullptr) raiseFailure(FailureNumber::BadFileMode, site, {storedName(), "open for the other direction"});
   return *open;
@@ -74,7 +69,7 @@ Mode& TextFile::requireMode(const CallSite& site) {
 std::string TextFile::storedName() const { return channel_.storedName().value_or(std::string()); }
 
 void TextFile::createReplacement(const std::string& storedName, Replacement how, const CallSite& site) {
-  requireClosed(site);
+  channel_.requireClosed(site);
   unsigned mode = kNewFileMode & ~platform_.umask();
   std::optional<DirectoryEntry> old;
   if (how == Replacement::OverExisting) {
@@ -92,7 +87,7 @@ void TextFile::createReplacement(const std::string& storedName, Replacement how,
 }
 
 void TextFile::openForReading(std::string_view name, const CallSite& site) {
-  requireClosed(site);
+  channel_.requireClosed(site);
   DirectoryEntry entry = existingDataFile(directory_, directory_.resolve(name, false, site), site);
   channel_.hold(FileChannel::TextInput{.file = openDataFileToRead(platform_, entry.name, site).file});
 }

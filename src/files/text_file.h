@@ -55,7 +55,6 @@ class TextFile {
   std::string storedName() const;
 
  private:
-  void requireClosed(const CallSite& site);
   // The text file open on the channel in `Mode`: "Bad file name or number"
   // on a closed channel, "Bad file mode" on one open otherwise.
   template <class Mode>

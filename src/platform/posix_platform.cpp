@@ -614,7 +614,7 @@ class PosixPlatform final : public Platform {
       SpawnedDescriptors descriptors(out.writeEnd(), err.writeEnd(), given);
       SpawnAttributes attributes(held.before(), SpawnAttributes::Own::Session);
       pid_t child = 0;
-      int spawnError = descriptors.error() != 0 ? descriptors.error() : attributes.error();
+      int spawnError = firstError({descriptors.error(), attributes.error()});
       if (spawnError == 0)
         spawnError =
             ::posix_spawn(&child, program.c_str(), descriptors.get(), attributes.get(), argv.data(), envp.data());
