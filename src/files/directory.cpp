@@ -106,6 +106,11 @@ ResolvedName Directory::resolve(std::string_view name, bool patternAllowed, cons
   return std::move(*resolution.resolved);
 }
 
+std::string Directory::storedNameOf(std::string_view name, const CallSite& site) {
+  std::optional<DirectoryEntry> entry = find(resolve(name, false, site), site);
+  return entry ? entry->name : std::string(name);
+}
+
 std::optional<DirectoryEntry> Directory::find(const ResolvedName& name, const CallSite& site) {
   View* view = viewOf(name.directory, site);
   if (view == nullptr) return std::nullopt;

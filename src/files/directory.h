@@ -55,6 +55,10 @@ class Directory {
   // any. A lookup that fails raises the failure its refusal maps to.
   std::optional<DirectoryEntry> find(const ResolvedName& name, const CallSite& site);
 
+  // The name the entry of the plain run name `name` is stored as, or
+  // `name` itself when there is none: how a line names the file.
+  std::string storedNameOf(std::string_view name, const CallSite& site);
+
   // The ordinary files and links that a DOS wildcard pattern (or a plain
   // name) matches, in directory order: never directories or hidden files (a
   // leading dot). A plain name gives at most the one entry that `find` picks.

@@ -29,9 +29,7 @@ void GameDirectory::backUpRoster(Console& console, const std::function<void(std:
   requireWholeRoster(roster.info.size, roster.name);
   requireDataFileSize(roster.info.size, roster.name, CallSite::current());
 
-  CallSite backupSite = CallSite::current();
-  std::optional<DirectoryEntry> backup = view_.find(view_.resolve(kBackupFile, false, backupSite), backupSite);
-  std::string backupName = backup ? backup->name : std::string(kBackupFile);
+  std::string backupName = view_.storedNameOf(kBackupFile, CallSite::current());
   ShellCommand copy = prepareShellCommand(platform_, kCopyCommand);
   // Neither is handed to the copy through a link or as a special file.
   requireRegularEntry(platform_, roster.name, false, CallSite::current());

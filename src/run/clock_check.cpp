@@ -19,10 +19,7 @@ std::optional<std::string> clockBehindLastRun(FileServices& services, std::strin
   Text today = services.clock.date();
   std::optional<std::string> now = isoDate(today);
   if (!lastRun || !now || *lastRun <= *now) return std::nullopt;
-  Directory& directory = services.directory;
-  CallSite site = CallSite::current();
-  std::optional<DirectoryEntry> daily = directory.find(directory.resolve(kDailyFile, false, site), site);
-  std::string name = daily ? daily->name : std::string(kDailyFile);
+  std::string name = services.directory.storedNameOf(kDailyFile, CallSite::current());
   return "nightjob: " + name + ": the last run was on " + std::string(dateLine) + ", after today (" + today +
          "); is the clock right? If it is, remove " + name + "\n";
 }
