@@ -16,6 +16,10 @@ namespace nightjob {
 void forPlayerFilePatterns(Directory& directory, float slot,
                            const std::function<void(const Text& pattern, const Text& probed)>& each);
 
+// The names the purge would delete for a freed slot, sorted without regard
+// to case and, among names that fold alike, byte-wise.
+std::vector<std::string> playerFilesOf(Directory& directory, float slot);
+
 // The player files that no slot claims: every name that N_*.* or N.plr
 // matches for each vacant slot N of `vacantSlots`, whether or not N_1.maz
 // is present: slot by slot, each slot's sorted without regard to case. No

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "files/letter_case.h"
 #include "files/player_files.h"
 #include "files/roster_record.h"
 #include "files/run_files.h"
@@ -19,20 +18,6 @@
 
 namespace nightjob {
 namespace {
-
-// The names the purge would delete for the slot, without regard to case
-// and, among names that fold alike, byte-wise.
-std::vector<std::string> playerFilesOf(Directory& directory, float slot) {
-  std::vector<std::string> names;
-  forPlayerFilePatterns(directory, slot, [&](const Text& pattern, const Text& /*probed*/) {
-    CallSite site = CallSite::current();
-    for (const DirectoryEntry& entry : directory.matching(directory.resolve(pattern, true, site), site)) {
-      names.push_back(entry.name);
-    }
-  });
-  std::sort(names.begin(), names.end(), foldedOrderLess);
-  return names;
-}
 
 std::string withoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
