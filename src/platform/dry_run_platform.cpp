@@ -105,8 +105,8 @@ SysResult DryRunPlatform::readAllFrom(int fd, std::string& bytes) {
   }
 }
 
-SysResult DryRunPlatform::readAll(const std::string& path, int extraFlags, std::string& bytes) {
-  SysResult opened = target().open(path, O_RDONLY | O_NONBLOCK | extraFlags, 0);
+SysResult DryRunPlatform::readAll(const std::string& path, std::string& bytes) {
+  SysResult opened = target().open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0);
   if (opened.failed()) return opened;
   int fd = opened.descriptor();
   SysResult copied = readAllFrom(fd, bytes);
@@ -120,7 +120,7 @@ SysResult DryRunPlatform::copyOfReal(const std::string& key, std::shared_ptr<Nod
   if (looked.failed()) return looked;
   if (info.type != EntryType::Regular) return refused(EXDEV);
   node = std::make_shared<Node>(Node{{}, info.mode, info.owner, info.group, info.device, info.inode});
-  return readAll(key, O_NOFOLLOW, node->bytes);
+  return readAll(key, node->bytes);
 }
 
 std::shared_ptr<DryRunPlatform::Node> DryRunPlatform::newNode(const std::string& key, unsigned mode) {

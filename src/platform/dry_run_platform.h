@@ -139,8 +139,9 @@ class DryRunPlatform final : public ForwardingPlatform {
   SysResult exists(const std::string& key, FileInfo& info);
   // Appends the bytes of the real file open on `fd` to `bytes`, from its start.
   SysResult readAllFrom(int fd, std::string& bytes);
-  // Appends the bytes of the real file to `bytes`, reading it by `path`.
-  SysResult readAll(const std::string& path, int extraFlags, std::string& bytes);
+  // Appends the bytes of the real file to `bytes`, reading it by `path`
+  // (never through a link).
+  SysResult readAll(const std::string& path, std::string& bytes);
   // Reads the bytes of a node that holds an unread descriptor.
   SysResult readIn(Node& node);
   // A node holding a copy of the real regular file named by `key`.
