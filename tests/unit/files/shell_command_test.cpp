@@ -187,20 +187,49 @@ TEST_F(ShellCommandTest, NothingKnownOfTheDirectoryIsTrustedAfterwards) {
 // Passed in the order that a plain dup2 of each would undo when the second
 // is descriptor 3 (the lowest free number, as it is here): giving the first
 // as 3 must not close it. A relayed command holds nothing else.
+// Puts an open file on the descriptor `wanted` for the object's lifetime,
+// whatever the process held there, which comes back afterwards.
+class DescriptorAt {
+ public:
+  DescriptorAt(const std::filesystem::path& path, int flags, int wanted)
+      : wanted_(wanted), saved_(::fcntl(wanted, F_DUPFD_CLOEXEC, 10)) {
+    int opened = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+    EXPECT_GE(opened, 0);
+    if (opened != wanted) {
+      EXPECT_EQ(::dup3(opened, wanted, O_CLOEXEC), wanted);
+      ::close(opened);
+    }
+  }
+  ~DescriptorAt() {
+    if (saved_ < 0) {
+      ::close(wanted_);
+      return;
+    }
+    ::dup3(saved_, wanted_, O_CLOEXEC);
+    ::close(saved_);
+  }
+  DescriptorAt(const DescriptorAt&) = delete;
+  DescriptorAt& operator=(const DescriptorAt&) = delete;
+
+ private:
+  int wanted_;
+  int saved_;
+};
+
 TEST_F(ShellCommandTest, PassedDescriptorsReachTheCommandAsThreeFourAndSoOnInTheirOrder) {
   for (CommandStreams streams : {CommandStreams::Inherited, CommandStreams::Relayed}) {
     SCOPED_TRACE(streams == CommandStreams::Relayed ? "relayed" : "inherited");
     dir.write("from.txt", "the roster");
-    int from = ::open((dir / "from.txt").c_str(), O_RDONLY | O_CLOEXEC);
-    int to = ::open((dir / "to.txt").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Each on the number the other is to be given: passed naively, the
+    // first would overwrite the second before it is passed on.
+    DescriptorAt from(dir / "from.txt", O_RDONLY, 3);
+    DescriptorAt to(dir / "to.txt", O_RDWR | O_CREAT | O_TRUNC, 4);
     std::size_t out = platform.standardStream(STDOUT_FILENO).size();
-    EXPECT_EQ(running("cp /dev/fd/4 /dev/fd/3 && ls /proc/$$/fd", streams, {to, from}), "completed");
+    EXPECT_EQ(running("cp /dev/fd/4 /dev/fd/3 && ls /proc/$$/fd", streams, {4, 3}), "completed");
     EXPECT_EQ(dir.read("to.txt"), "the roster");
     if (streams == CommandStreams::Relayed) {
       EXPECT_EQ(platform.standardStream(STDOUT_FILENO).substr(out), "0\n1\n2\n3\n4\n");
     }
-    ::close(to);
-    ::close(from);
   }
 }
 
