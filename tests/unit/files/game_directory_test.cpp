@@ -1,5 +1,6 @@
 #include "files/game_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure_of.h"
 #include "fault_platform.h"
 #include "files/dry_run_game_directory.h"
 #include "in_directory.h"
@@ -45,6 +47,14 @@ class GameDirectoryTest : public ::testing::Test {
   }
 
   bool present(std::string_view name) const { return std::filesystem::exists(dir / name); }
+
+  // The bytes of the file `name` as `through` shows it.
+  static std::string bytesThrough(Platform& through, const std::string& name) {
+    OpenFile file = openFile(through, name, O_RDONLY, 0, transferFailure);
+    std::string bytes(4096, '\0');
+    bytes.resize(file.read(bytes.data(), bytes.size()));
+    return bytes;
+  }
 };
 
 TEST_F(GameDirectoryTest, ASlotsFilesGoWithTheProbedMazeLastAndTheDirectoryFlushedBeforeItAndAfterAll) {
@@ -67,13 +77,19 @@ TEST_F(GameDirectoryTest, TheDryFormDeletesAndFlushesNothingAndNamesWhatItWouldD
   EXPECT_EQ(console.text, "  would delete: 3_2.maz 3_1.maz 3.plr\n  would delete: no player files\n");
 }
 
-TEST_F(GameDirectoryTest, TheDryFormsBackupRunsNoCommandAndLeavesTheOldBackup) {
+TEST_F(GameDirectoryTest, TheDryFormsBackupIsMadeWithoutACommandAndLeavesTheOldBackup) {
   dir.write("user.maz", std::string(1500, 'r'));
   dir.write("user.bak", "the old backup");
   DryRunPlatform heldBack(platform);
   DryRunGameDirectory game(heldBack);
   enter(game, heldBack);
-  game.backUpRoster(console, [](std::size_t) { ADD_FAILURE() << "no command ran, so none dropped output"; });
+  EXPECT_EQ(failureOf([&] {
+              game.backUpRoster(console,
+                                [](std::size_t) { ADD_FAILURE() << "no command ran, so none dropped output"; });
+            }),
+            "completed");
+  // The dry run goes on with the backup the real one would have made.
+  EXPECT_EQ(bytesThrough(heldBack, "user.bak"), std::string(1500, 'r'));
   EXPECT_EQ(platform.count("runProgram") + platform.count("runRelayedProgram"), 0);
   EXPECT_EQ(dir.read("user.bak"), "the old backup");
   EXPECT_FALSE(present(".user.bak.nightjob-new"));

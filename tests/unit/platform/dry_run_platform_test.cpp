@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fault_platform.h"
 #include "temp_dir.h"
 
 namespace nightjob::testing {
@@ -235,22 +236,11 @@ TEST_F(DryRunPlatformTest, AFileGivenOverIsReadThroughItsDescriptorAtFirstUse) {
   EXPECT_EQ(info.type, EntryType::SymbolicLink);
 }
 
-// The real platform, counting the reads of file bytes that reach it.
-class CountingPlatform final : public ForwardingPlatform {
- public:
-  CountingPlatform() : ForwardingPlatform(posixPlatform()) {}
-  SysResult pread(int fd, void* buffer, std::size_t count, off_t offset) override {
-    ++reads;
-    return ForwardingPlatform::pread(fd, buffer, count, offset);
-  }
-  int reads = 0;
-};
-
 // Only asked whether it may be written, a file of any size costs no read;
 // written, it keeps the bytes not written over.
 TEST_F(DryRunPlatformTest, AFileOpenedForWritingIsReadOnlyWhenItsBytesAreNeeded) {
   dir.write("user.bak", "an older backup");
-  CountingPlatform real;
+  FaultPlatform real;
   DryRunPlatform lazy(real);
   SysResult opened = lazy.open(at("user.bak"), O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0);
   ASSERT_FALSE(opened.failed());
@@ -258,7 +248,7 @@ TEST_F(DryRunPlatformTest, AFileOpenedForWritingIsReadOnlyWhenItsBytesAreNeeded)
   ASSERT_FALSE(lazy.fstat(static_cast<int>(opened.value), info).failed());
   EXPECT_EQ(info.size, 15);
   lazy.close(static_cast<int>(opened.value));
-  EXPECT_EQ(real.reads, 0);
+  EXPECT_EQ(real.count("pread") + real.count("read"), 0);
 
   opened = lazy.open(at("user.bak"), O_WRONLY, 0);
   ASSERT_EQ(lazy.pwrite(static_cast<int>(opened.value), "AN", 2, 0).value, 2);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <map>
 #include <string>
 
 #include "fault_platform.h"
@@ -18,15 +16,6 @@
 
 namespace nightjob::testing {
 namespace {
-
-std::map<std::string, std::string> contentsOf(const TempDir& dir) {
-  std::map<std::string, std::string> contents;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename();
-    contents[name] = dir.read(name);
-  }
-  return contents;
-}
 
 struct Case {
   const char* what;
@@ -50,7 +39,7 @@ TEST(RefusalToStart, EndsWithItsLineAndStatusAloneForTheRunAndTheListing) {
       SCOPED_TRACE(std::string(c.what) + (listing ? ", --list" : ", the run"));
       TempDir dir;
       populateGame(dir, GameKind::Typical);
-      const auto before = contentsOf(dir);
+      const auto before = snapshotOf(dir);
       InDirectory inside{dir.path()};
       FaultPlatform platform;
       platform.failClock(c.clockError);
@@ -59,7 +48,7 @@ TEST(RefusalToStart, EndsWithItsLineAndStatusAloneForTheRunAndTheListing) {
       EXPECT_EQ(status, c.status);
       EXPECT_EQ(platform.standardStream(STDERR_FILENO), c.line);
       EXPECT_EQ(platform.standardOutput(), "");
-      EXPECT_EQ(contentsOf(dir), before);
+      EXPECT_EQ(snapshotOf(dir), before);
     }
   }
 }
