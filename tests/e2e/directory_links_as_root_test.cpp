@@ -9,7 +9,6 @@
 // can try these.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +26,6 @@ namespace {
 
 constexpr uid_t kNobody = 65534;  // the game's user
 constexpr uid_t kDaemon = 1;      // another user
-
-// A uid that no account has.
-uid_t orphanUid() {
-  uid_t orphan = 12345;
-  while (::getpwuid(orphan) != nullptr) ++orphan;
-  return orphan;
-}
 
 // The game user's home, its game, a directory of root's, another user's
 // home that only that user may open, and a directory only root may write,

@@ -6,7 +6,6 @@
 // directory's. An owner no account has, and a root-owned directory that
 // others may write, are refused, touching nothing. Only root can try these.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -155,8 +154,7 @@ TEST_F(RunAsRoot, TheCopyRunsWithTheOwnersGroupsNeverTheDirectorysGroup) {
 }
 
 TEST_F(RunAsRoot, AnOwnerNoAccountHasIsRefusedBeforeAnythingIsTouched) {
-  uid_t orphan = 12345;
-  while (::getpwuid(orphan) != nullptr) ++orphan;
+  uid_t orphan = orphanUid();
   TempDir game;
   prepareGameOfAnotherUser(game);
   ASSERT_EQ(::chown(game.path().c_str(), orphan, orphan), 0);

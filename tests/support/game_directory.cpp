@@ -1,6 +1,7 @@
 #include "game_directory.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,6 +155,12 @@ void giveAll(const std::filesystem::path& dir, uid_t owner, gid_t group) {
   ASSERT_EQ(::chown(dir.c_str(), owner, group), 0);
   for (const auto& entry : std::filesystem::directory_iterator(dir))
     ASSERT_EQ(::lchown(entry.path().c_str(), owner, group), 0);
+}
+
+uid_t orphanUid() {
+  uid_t orphan = 12345;
+  while (::getpwuid(orphan) != nullptr) ++orphan;
+  return orphan;
 }
 
 }  // namespace nightjob::testing

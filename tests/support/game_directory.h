@@ -64,6 +64,9 @@ void useShell(const TempDir& dir, const std::string& name, const std::string& be
 // leads to) to `owner` and `group`, as a game user's directory is.
 void giveAll(const std::filesystem::path& dir, uid_t owner, gid_t group);
 
+// A uid that no account has.
+uid_t orphanUid();
+
 // Every entry of a directory: name -> bytes (empty for anything that is
 // not an ordinary file).
 using Snapshot = std::map<std::string, std::string>;
